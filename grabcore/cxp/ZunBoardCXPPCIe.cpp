@@ -111,20 +111,22 @@ bool FileLock::ReleaseHeld() {
   fd_ = -1;
   return fd < 0 || ::close(fd) == 0;
 }
-int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<int()>& setup) {
+SetupLockHold::SetupLockHold(FileLock& lock, const char* tag) : lock_(lock), tag_(tag), status_(1) {
   switch (lock.Lock(std::chrono::milliseconds(20000))) {
     case FileLock::Wait::acquired: break;
-    case FileLock::Wait::timeout: ZUN_LOG_AS(tag, warn, "Add buffer fail to wait lock timeout."); return 6;
-    case FileLock::Wait::failed: ZUN_LOG_AS(tag, warn, "Add buffer to wait for error: {}.", errno); return 7;
+    case FileLock::Wait::timeout: ZUN_LOG_AS(tag, warn, "Add buffer fail to wait lock timeout."); status_ = 6; break;
+    case FileLock::Wait::failed: ZUN_LOG_AS(tag, warn, "Add buffer to wait for error: {}.", errno); status_ = 7; break;
   }
-  int result;
+}
+SetupLockHold::~SetupLockHold() {
+  if (status_ == 1 && !lock_.Release()) ZUN_LOG_AS(tag_, warn, "Add buffer fail to release mutex: {}.", errno);
+}
+int RunBufferSetupCaught(const std::function<int()>& setup) {
   try {
-    result = setup();
+    return setup();
   } catch (...) {
-    result = 3;
+    return 3;
   }
-  if (!lock.Release()) ZUN_LOG_AS(tag, warn, "Add buffer fail to release mutex: {}.", errno);
-  return result;
 }
 
 bool FileLock::Held() const {
@@ -184,8 +186,8 @@ ZunBoardCXPPCIe::~ZunBoardCXPPCIe() {
     m->Stop();
     m->Terminate();
   }
-  messageWorker_.Terminate();
-  releaseWorker_.Terminate();
+  messageWorker_.Stop();
+  releaseWorker_.Stop();
   if (connectionThread_.joinable()) connectionThread_.join();
 }
 
@@ -317,8 +319,12 @@ int ZunBoardCXPPCIe::OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INF
     if (identity_.HasThirdLinkValue()) linkValue_[2][p] = Read(p * 0x10000 + 0x100F0);
   }
   if ((s = frameWorker_.Init([this] { return OnFrameInterrupt(); }, [this] { OnTimeout(); })) != 1) return s;
-  if ((s = messageWorker_.Init([this] { return ProcessMessages(); })) != 1) return s;
-  if ((s = releaseWorker_.Init([this] { return ReleaseWriterJob(); })) != 1) return s;
+  if ((s = messageWorker_.Init([](void* b) { return static_cast<ZunBoardCXPPCIe*>(b)->ProcessMessages(); }, nullptr,
+                                this)) != 1)
+    return s;
+  if ((s = releaseWorker_.Init([](void* b) { return static_cast<ZunBoardCXPPCIe*>(b)->ReleaseWriterJob(); }, nullptr,
+                                this)) != 1)
+    return s;
   if ((s = lostWorker_.Init([this] { return OnFrameLost(); }, nullptr)) != 1) return s;
   if ((s = incompleteWorker_.Init([this] { return OnFrameIncomplete(); }, nullptr)) != 1) return s;
   if ((s = setupWorker_.Init([this] { return BufferSetupJob(); }, nullptr)) != 1) return s;
@@ -363,8 +369,8 @@ int ZunBoardCXPPCIe::Close() {
   extensions_.clear();
   int r = Dev(master_.Close());
   frameWorker_.Stop();
-  messageWorker_.StopThread();
-  releaseWorker_.StopThread();
+  messageWorker_.Stop();
+  releaseWorker_.Stop();
   lostWorker_.Stop();
   incompleteWorker_.Stop();
   setupWorker_.Stop();

@@ -29,6 +29,7 @@
 #include "cxp_internal.h"
 #include "ZunCXPBoard.h"
 #include "ZunCXPEventMonitor.h"
+#include "ZunEventMonitor.h"
 
 namespace zun_cxp {
 
@@ -222,8 +223,10 @@ class ZunBoardCXPPCIe : public ZunBoard {
   uint32_t Read(uint32_t offset);
   uint32_t CameraBlock() const;
   uint64_t ImageBytes() const;
-  int AllocateBuffers(uint32_t count);
-  int RunBufferSetup();
+  int AllocateBuffers(uint32_t count, const SetupLockHold* hold);
+  // Runs the set-up on its worker while the caller holds the buffer mutex
+  // and `hold`; the hold's status when it has not the lock.
+  int RunBufferSetup(const SetupLockHold& hold);
   int SetBufferPhyAddr();
   void RecutForThumbnail(std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists, uint64_t T,
                          uint64_t Q, uint32_t buffer);
@@ -326,7 +329,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   // Workers and messages.
   ZunCXPEventMonitor frameWorker_{1}, lostWorker_{3}, setupWorker_{4}, ioWorker_{5}, statusWorker_{6},
       incompleteWorker_{7};
-  CxpWorker messageWorker_{2}, releaseWorker_{8};
+  ZunEventMonitor messageWorker_{2}, releaseWorker_{8};
   ZunMessageQueue queue_;
   moodycamel::ProducerToken producer_;
   moodycamel::ConsumerToken consumer_;

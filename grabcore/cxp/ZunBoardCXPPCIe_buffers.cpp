@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "ZunBoardCXPPCIe.h"
 #include "ZunCore.h"
@@ -14,8 +15,10 @@ namespace {
 constexpr const char* kLogTag = "ZunBoardCXPPCIe";
 }
 
-// Creates `count` library-owned slots of the current size and runs the set-up.
-int ZunBoardCXPPCIe::AllocateBuffers(uint32_t count) {
+// Creates `count` library-owned slots of the current size and runs the set-up
+// under `hold`, the set-up lock taken before the buffer mutex (none when the
+// board is not open: no set-up runs then).
+int ZunBoardCXPPCIe::AllocateBuffers(uint32_t count, const SetupLockHold* hold) {
   slots_.clear();
   const uint64_t size = BufferSize(), image = ImageBytes();
   const uint32_t f = ThumbnailFactor();
@@ -32,11 +35,11 @@ int ZunBoardCXPPCIe::AllocateBuffers(uint32_t count) {
     bufferSetupValid = 0;
     return 3;
   }
-  if (!count || !open_) {
+  if (!count || !hold) {
     bufferSetupValid = 0;
     return 1;
   }
-  int r = RunBufferSetup();
+  int r = RunBufferSetup(*hold);
   bufferSetupValid = r == 1;
   return r;
 }
@@ -50,14 +53,22 @@ int ZunBoardCXPPCIe::SetFrameBufferCount(uint32_t count) {
   auto code = std::find_if(std::begin(kFactorCodes), std::end(kFactorCodes), [&](auto& r) { return r.first == f; });
   if (code == std::end(kFactorCodes)) return 4;
   Write(CamReg(0x100034), code->second);
+  {
+    std::lock_guard g(bufferMutex_);
+    if (count == slots_.size() && slots_[0].size == BufferSize() && bufferSetupValid &&
+        master_.PendingCount() == size_t{chunkCount_} * count)
+      return 1;
+  }
+  // The slots change only under startMutex_, held here: the check stands
+  // while the set-up lock is waited for.
+  std::optional<SetupLockHold> hold;
+  if (open_) hold.emplace(setBufferLock_, kLogTag);
   std::lock_guard g(bufferMutex_);
-  if (count == slots_.size() && slots_[0].size == BufferSize() && bufferSetupValid &&
-      master_.PendingCount() == size_t{chunkCount_} * count)
-    return 1;
-  return AllocateBuffers(count);
+  return AllocateBuffers(count, hold ? &*hold : nullptr);
 }
 
-int ZunBoardCXPPCIe::RunBufferSetup() {
+int ZunBoardCXPPCIe::RunBufferSetup(const SetupLockHold& hold) {
+  if (hold.Status() != 1) return hold.Status();
   setupWorker_.Start(INFINITE, setupEvent_, 1);
   SetEvent(setupEvent_);
   while (setupWorker_.IsActive() && IsLibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -65,7 +76,7 @@ int ZunBoardCXPPCIe::RunBufferSetup() {
 }
 
 int ZunBoardCXPPCIe::BufferSetupJob() {
-  setupResult_ = RunBufferSetupLocked(setBufferLock_, kLogTag, [this] { return SetBufferPhyAddr(); });
+  setupResult_ = RunBufferSetupCaught([this] { return SetBufferPhyAddr(); });
   return 0;
 }
 
@@ -240,9 +251,17 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
     return 41;
   }
   uint32_t i = 0;  // descriptor number of the set-up
+  // The descriptors go out in batches of the set-up's own: a program may hold
+  // the board's register batch open meanwhile.
+  std::vector<ZUN_MULTI_REGISTER_RECORD> batch;
+  auto add = [&](uint32_t offset, uint32_t value) { batch.push_back(WriteRecord(1, offset, value)); };
+  auto send = [&] {
+    const int s = Dev(master_.RunOwnBatch(batch));
+    batch.clear();
+    return s;
+  };
   for (uint32_t l = 0; l < all.size(); ++l) {
     const auto& list = all[l];
-    if (int s = Dev(master_.StartMulReadWriteReg(128)); s != 1) return s;
     uint32_t offset = 0, m = 0;
     for (const Entry& entry : list) {
       uint64_t len = entry.length, a = entry.address;
@@ -253,7 +272,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
       }
       while (len > 0) {
         if (sep && i % 127 == 0) {
-          if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
+          if (int s = send(); s != 1) return s;
           auto start = std::chrono::steady_clock::now();
           for (;;) {
             bool late = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(5000);
@@ -265,13 +284,12 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
             }
             if (st == 0) break;
           }
-          if (int s = Dev(master_.StartMulReadWriteReg(static_cast<uint32_t>(S / 4096))); s != 1) return s;
         }
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(len, limit));
         uint32_t at = descBase + 16 * i;
         for (auto [k, v] : {std::pair{0u, offset}, {4u, static_cast<uint32_t>(a)}, {8u, static_cast<uint32_t>(a >> 32)},
                             {12u, piece}})
-          if (int s = Dev(master_.AddMulWriteReg(1, at + k, v)); s != 1) return s;
+          add(at + k, v);
         offset += piece;
         a += piece;
         len -= piece;
@@ -279,12 +297,12 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
         ++m;
       }
     }
-    master_.AddMulWriteReg(1, listBase + 8 * l, m);
-    master_.AddMulWriteReg(1, listBase + 8 * l + 4, runningFirst);
+    add(listBase + 8 * l, m);
+    add(listBase + 8 * l + 4, runningFirst);
     runningFirst += m;
     descriptorCounts_.push_back(m);
     ZUN_LOG(info, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", cxpIndex_, port_, l, m, list.size());
-    if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
+    if (int s = send(); s != 1) return s;
   }
   // DDR ring.
   uint64_t cs = (S / c + A - 1) / A * A;
@@ -341,16 +359,17 @@ int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
 
 int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
   if (port_ == 8 || index < 0 || !address) return 4;
-  std::lock_guard start(startMutex_);
-  std::lock_guard g(bufferMutex_);
-  if (index >= static_cast<int>(slots_.size())) return 4;
+  std::lock_guard start(startMutex_);  // no grab starts and no slot changes meanwhile
+  if (index >= static_cast<int>(SlotCount())) return 4;
   if (IsGrabbing()) return 40;
+  SetupLockHold hold(setBufferLock_, kLogTag);
+  std::lock_guard g(bufferMutex_);
   Slot& s = slots_[index];
   s.library.reset();
   s.userFlag = true;
   s.busFlag = false;
   s.user = static_cast<uint8_t*>(address);
-  int r = RunBufferSetup();
+  int r = RunBufferSetup(hold);
   bufferSetupValid = r == 1;
   return r;
 }
@@ -365,19 +384,26 @@ int ZunBoardCXPPCIe::GetBufferBusAddress(int index, CxpBusAddress* out) {
 
 int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint32_t low, uint32_t high, uint32_t length, uint32_t fourth) {
   if (port_ == 8 || index < 0) return 4;
-  std::lock_guard start(startMutex_);
-  std::lock_guard g(bufferMutex_);
-  if (index >= static_cast<int>(slots_.size())) return 4;
+  std::lock_guard start(startMutex_);  // no grab starts and no slot changes meanwhile
+  {
+    std::lock_guard g(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
+  }
   if (IsGrabbing()) return 40;
   uint64_t address = uint64_t{high} << 32 | low;
-  if (!address || length != slots_[0].size || slots_[0].size >= (1ull << 32)) return 4;
+  {
+    std::lock_guard g(bufferMutex_);
+    if (!address || length != slots_[0].size || slots_[0].size >= (1ull << 32)) return 4;
+  }
+  SetupLockHold hold(setBufferLock_, kLogTag);
+  std::lock_guard g(bufferMutex_);
   Slot& s = slots_[index];
   s.library.reset();
   s.user = nullptr;
   s.userFlag = false;
   s.busFlag = true;
   s.bus = {address, length, fourth};
-  int r = RunBufferSetup();
+  int r = RunBufferSetup(hold);
   bufferSetupValid = r == 1;
   return r;
 }

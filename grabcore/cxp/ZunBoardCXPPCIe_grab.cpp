@@ -693,14 +693,16 @@ int ZunBoardCXPPCIe::WaitTransferStopped() {
 }
 
 int ZunBoardCXPPCIe::StartMonitors() {
-  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, kWakeOnlyMessage}) ? 0 : 1; },
-                       THREAD_PRIORITY_TIME_CRITICAL);
-  releaseWorker_.Start(
-      [this] {
-        ReleaseAllBuffers();
-        return 0;
-      },
-      THREAD_PRIORITY_TIME_CRITICAL);
+  // Jobs without an event of their own: the wait answers at once, and the
+  // wake makes a job that blocks return.
+  auto noWait = [](int) { return 0; };
+  messageWorker_.Start(
+      static_cast<int>(INFINITE), THREAD_PRIORITY_TIME_CRITICAL, noWait,
+      [this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, kWakeOnlyMessage}) ? 0 : 1; });
+  releaseWorker_.Start(static_cast<int>(INFINITE), THREAD_PRIORITY_TIME_CRITICAL, noWait, [this] {
+    ReleaseAllBuffers();
+    return 0;
+  });
   frameWorker_.Start(TimeOutMs(), master_.KernelEvent(FrameEventIndex()), THREAD_PRIORITY_TIME_CRITICAL);
   lostWorker_.Start(INFINITE, master_.KernelEvent(0), 0);
   incompleteWorker_.Start(INFINITE, master_.KernelEvent(3), 0);

@@ -309,11 +309,11 @@ int ZunCXPBoard::StartMulReadWriteReg(uint32_t expected) {
   return kDevOk;
 }
 
-int ZunCXPBoard::AddMulReadReg(uint32_t offset) { return AddBatchRecord({0x0002, 2, offset, 0}); }
+int ZunCXPBoard::AddMulReadReg(uint32_t offset) { return AddBatchRecord(ReadRecord(offset)); }
 
 // A write is queued as a write whatever its bar: no bar value stands for a read.
 int ZunCXPBoard::AddMulWriteReg(uint16_t bar, uint32_t offset, uint32_t value) {
-  return AddBatchRecord({0x0012, bar, offset, value});
+  return AddBatchRecord(WriteRecord(bar, offset, value));
 }
 
 int ZunCXPBoard::AddBatchRecord(const ZUN_MULTI_REGISTER_RECORD& record) {
@@ -344,8 +344,13 @@ int ZunCXPBoard::ReadRegisterBatch(const std::vector<uint32_t>& offsets,
                                    std::vector<ZUN_MULTI_REGISTER_RECORD>* records) {
   if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
   records->clear();
-  for (uint32_t o : offsets) records->push_back({0x0002, 2, o, 0});
+  for (uint32_t o : offsets) records->push_back(ReadRecord(o));
   return RunBatch(*records, "ZunCXPBoard::ReadRegisterBatch");
+}
+
+int ZunCXPBoard::RunOwnBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records) {
+  if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
+  return RunBatch(records, "ZunCXPBoard::RunOwnBatch");
 }
 
 int ZunCXPBoard::RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, const char* caller) {

@@ -48,6 +48,11 @@ struct ZUN_MULTI_REGISTER_RECORD {
 #pragma pack(pop)
 static_assert(sizeof(ZUN_REGISTER_ACCESS) == 12);
 static_assert(sizeof(ZUN_MULTI_REGISTER_RECORD) == 12);
+// A batch read (always of bar 2) and a batch write.
+inline ZUN_MULTI_REGISTER_RECORD ReadRecord(uint32_t offset) { return {0x0002, 2, offset, 0}; }
+inline ZUN_MULTI_REGISTER_RECORD WriteRecord(uint16_t bar, uint32_t offset, uint32_t value) {
+  return {0x0012, bar, offset, value};
+}
 
 inline constexpr uint32_t kMaxAddressSegments = 491521;
 inline constexpr uint32_t kMaxMergedSegments = 0x78000;
@@ -104,6 +109,9 @@ class ZunCXPBoard {
   // neither waits for nor touches the batch that StartMulReadWriteReg opens,
   // which a program may hold open on another thread.
   int ReadRegisterBatch(const std::vector<uint32_t>& offsets, std::vector<ZUN_MULTI_REGISTER_RECORD>* records);
+  // Runs a batch of the caller's own records in one device call, apart from
+  // the StartMulReadWriteReg batch in the same way.
+  int RunOwnBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records);
 
   uint32_t ProtocolVersion() const { return protocolVersion_; }
   uint32_t FirmwareType() const { return firmwareType_; }

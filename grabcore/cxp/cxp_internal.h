@@ -41,11 +41,28 @@ class FileLock {
   int fd_ = -1;
 };
 
-// The buffer set-up job of both board families: runs `setup` while holding
-// the machine-wide set-up lock, waited for up to 20 s. Its result; 6 when the
-// wait runs out, 7 when the lock cannot be had, 3 when the set-up fails with
-// an exception. Logs under the family's tag.
-int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<int()>& setup);
+// The machine-wide set-up lock of both board families, held across one
+// buffer set-up. The setters take it before the buffer mutex, so that the
+// wait of up to 20 s for another process's set-up never holds up a reader
+// of the buffers. Logs under the family's tag.
+class SetupLockHold {
+ public:
+  SetupLockHold(FileLock& lock, const char* tag);
+  ~SetupLockHold();
+  SetupLockHold(const SetupLockHold&) = delete;
+  SetupLockHold& operator=(const SetupLockHold&) = delete;
+  // 1 when held; 6 when the wait ran out, 7 when the lock cannot be had.
+  int Status() const { return status_; }
+
+ private:
+  FileLock& lock_;
+  const char* tag_;
+  int status_;
+};
+
+// The buffer set-up job of both board families: the result of `setup`, 3
+// when it fails with an exception.
+int RunBufferSetupCaught(const std::function<int()>& setup);
 
 int64_t PollLimitMs();
 uint16_t Crc16Modbus(const uint8_t* data, size_t length);

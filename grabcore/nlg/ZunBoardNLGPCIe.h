@@ -149,7 +149,9 @@ class ZunBoardNLGPCIe : public ZunBoard {
   }
   int SetBufferCount(int count);
   int ResetBufferStates();
-  int RunBufferSetup();
+  // The machine-wide set-up lock for one set-up, taken before the buffer mutex.
+  std::unique_ptr<zun_cxp::SetupLockHold> TakeSetupLock();
+  int RunBufferSetup(const zun_cxp::SetupLockHold* hold);
   int SetBufferWorkerJob();
   int SetBufferPhyAddr();
   struct DescriptorProgress {

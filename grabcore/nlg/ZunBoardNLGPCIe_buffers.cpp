@@ -39,14 +39,18 @@ int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
   std::lock_guard start(startMutex_);  // no grab starts meanwhile
   // The state check logs and reads a register: not under the buffer lock.
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  {
+    std::lock_guard g(bufferMutex_);
+    if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
+  }
+  const auto hold = TakeSetupLock();
   std::lock_guard g(bufferMutex_);
-  if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
   Slot& s = slots_[index];
   s.library.reset();
   s.userFlag = true;
   s.busFlag = false;
   s.user = static_cast<uint8_t*>(address);
-  const int r = RunBufferSetup();
+  const int r = RunBufferSetup(hold.get());
   bufferSetupValid = r == VORN_STATUS_SUCCESS;
   return r;
 }
@@ -63,16 +67,20 @@ int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
   std::lock_guard start(startMutex_);  // no grab starts meanwhile
   // The state check logs and reads a register: not under the buffer lock.
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  {
+    std::lock_guard g(bufferMutex_);
+    if (!ValidSlot(index) || !address || size != slots_[0].size || slots_[0].size >= (1ull << 32))
+      return VORN_STATUS_INVALID_ARGUMENT;
+  }
+  const auto hold = TakeSetupLock();
   std::lock_guard g(bufferMutex_);
-  if (!ValidSlot(index) || !address || size != slots_[0].size || slots_[0].size >= (1ull << 32))
-    return VORN_STATUS_INVALID_ARGUMENT;
   Slot& s = slots_[index];
   s.library.reset();
   s.user = nullptr;
   s.userFlag = false;
   s.busFlag = true;
   s.bus = {address, size};
-  const int r = RunBufferSetup();
+  const int r = RunBufferSetup(hold.get());
   bufferSetupValid = r == VORN_STATUS_SUCCESS;
   return r;
 }
@@ -129,11 +137,15 @@ int ZunBoardNLGPCIe::SetBufferCount(int count) {
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   if (count <= 0 || FrameSize() == 0) return VORN_STATUS_INVALID_ARGUMENT;
   const uint64_t S = FrameSize();
-  // The slots are compared under the mutex: another thread may be replacing them.
+  // The slots are compared under the mutex: a reader may be looking at them.
+  {
+    std::lock_guard g(bufferMutex_);
+    if (static_cast<size_t>(count) == slots_.size() && slots_[0].size == S &&
+        uint64_t{chunkCount_} * count == device_.PendingRequests() && bufferSetupValid)
+      return VORN_STATUS_SUCCESS;
+  }
+  const auto hold = TakeSetupLock();
   std::lock_guard g(bufferMutex_);
-  if (static_cast<size_t>(count) == slots_.size() && slots_[0].size == S &&
-      uint64_t{chunkCount_} * count == device_.PendingRequests() && bufferSetupValid)
-    return VORN_STATUS_SUCCESS;
   std::vector<Slot>().swap(slots_);
   try {
     slots_.resize(static_cast<size_t>(count));
@@ -147,7 +159,7 @@ int ZunBoardNLGPCIe::SetBufferCount(int count) {
     bufferSetupValid = 0;
     return VORN_STATUS_INSUFFICIENT_MEMORY;
   }
-  int r = RunBufferSetup();
+  int r = RunBufferSetup(hold.get());
   bufferSetupValid = r == VORN_STATUS_SUCCESS;
   return r;
 }
@@ -168,10 +180,19 @@ int ZunBoardNLGPCIe::ResetBufferStates() {
   return VORN_STATUS_SUCCESS;
 }
 
-// The set-up runs on its worker while the caller holds the buffer mutex.
-int ZunBoardNLGPCIe::RunBufferSetup() {
+// The slot changes hold startMutex_, so a check made before the wait stands;
+// a board that is not open runs no set-up and takes no lock.
+std::unique_ptr<zun_cxp::SetupLockHold> ZunBoardNLGPCIe::TakeSetupLock() {
+  if (!setupEvent_ || !device_.IsOpen()) return nullptr;
+  return std::make_unique<zun_cxp::SetupLockHold>(setupMutex_, kFile);
+}
+
+// The set-up runs on its worker while the caller holds the buffer mutex and
+// `hold`; the hold's status when it has not the lock.
+int ZunBoardNLGPCIe::RunBufferSetup(const zun_cxp::SetupLockHold* hold) {
   HANDLE e = setupEvent_;
-  if (!e || !device_.IsOpen()) return VORN_STATUS_INVALID_HANDLE;
+  if (!e || !device_.IsOpen() || !hold) return VORN_STATUS_INVALID_HANDLE;
+  if (hold->Status() != VORN_STATUS_SUCCESS) return hold->Status();
   setupWorker_.Start(
       static_cast<int>(INFINITE), 0,
       [e](int ms) { return static_cast<int>(WaitForSingleObject(e, static_cast<DWORD>(ms))); },
@@ -182,7 +203,7 @@ int ZunBoardNLGPCIe::RunBufferSetup() {
 }
 
 int ZunBoardNLGPCIe::SetBufferWorkerJob() {
-  setupResult_ = zun_cxp::RunBufferSetupLocked(setupMutex_, kFile, [this] { return SetBufferPhyAddr(); });
+  setupResult_ = zun_cxp::RunBufferSetupCaught([this] { return SetBufferPhyAddr(); });
   return 0;
 }
 
@@ -324,7 +345,8 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
 }
 
 // Descriptors go out in batches of at most 127; the board acknowledges each
-// batch through its descriptor-status register.
+// batch through its descriptor-status register. The batches are the set-up's
+// own: a program may hold the board's register batch open meanwhile.
 // The lists of one buffer at a time: `progress` carries the descriptor and
 // list numbers from one buffer's lists to the next.
 int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists,
@@ -335,7 +357,14 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
   const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(slots_[0].size / 4096, 1u << 20));
   uint32_t& i = progress.descriptor;
   uint32_t& first = progress.first;
-  if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
+  std::vector<ZUN_MULTI_REGISTER_RECORD> batch;
+  batch.reserve(capacity);
+  auto add = [&](uint32_t offset, uint32_t value) { batch.push_back(WriteRecord(1, offset, value)); };
+  auto send = [&] {
+    const int s = device_.RunOwnBatch(batch);
+    batch.clear();
+    return s;
+  };
   for (uint32_t k = 0; k < lists.size(); ++k) {
     const auto& list = *lists[k];
     const uint32_t l = progress.list++;
@@ -349,7 +378,7 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
       }
       while (len > 0) {
         if (i % kBatchDescriptors == 0) {
-          if (int s = device_.FinishMulReadWriteReg(); s != 1) return s;
+          if (int s = send(); s != 1) return s;
           auto start = std::chrono::steady_clock::now();
           for (uint32_t st = 1; st != 0;) {
             if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(5000)) {
@@ -358,13 +387,11 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
             }
             if (int s = device_.ReadRegister(1, statusReg, &st); s != 1) return s;
           }
-          if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
         }
         const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(len, limit));
         const uint32_t at = descBase + 16 * i;
         const uint32_t words[4] = {offset, static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32), piece};
-        for (uint32_t k = 0; k < 4; ++k)
-          if (int s = device_.AddMulWriteReg(1, at + 4 * k, words[k]); s != 1) return s;
+        for (uint32_t k = 0; k < 4; ++k) add(at + 4 * k, words[k]);
         offset += piece;
         address += piece;
         len -= piece;
@@ -372,14 +399,12 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
         ++count;
       }
     }
-    if (int s = device_.AddMulWriteReg(1, listBase + 8 * l, count); s != 1) return s;
-    if (int s = device_.AddMulWriteReg(1, listBase + 8 * l + 4, first); s != 1) return s;
+    add(listBase + 8 * l, count);
+    add(listBase + 8 * l + 4, first);
     first += count;
     descriptorCounts_.push_back(count);
     ZLOG_INFO(kFile, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", familyIndex_, master_, l, count, list.count);
-    if (int s = device_.FinishMulReadWriteReg(); s != 1) return s;
-    if (k + 1 < lists.size())
-      if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
+    if (int s = send(); s != 1) return s;
   }
   return VORN_STATUS_SUCCESS;
 }

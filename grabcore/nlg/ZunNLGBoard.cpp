@@ -249,7 +249,7 @@ int ZunNLGBoard::AddMulReadReg(uint32_t offset) {
     ZLOG_WARN(kFile, "mMulReadWriteReg is not started.");
     return CheckError(VORN_STATUS_INVALID_ARGUMENT, __LINE__);
   }
-  batch_.push_back({0x0002, 2, offset, 0});
+  batch_.push_back(ReadRecord(offset));
   return VORN_STATUS_SUCCESS;
 }
 
@@ -260,7 +260,7 @@ int ZunNLGBoard::AddMulWriteReg(uint16_t bar, uint32_t offset, uint32_t value) {
     ZLOG_WARN(kFile, "ZunKWBBoardMoudle => mMulReadWriteReg is not started.");
     return CheckError(VORN_STATUS_INVALID_ARGUMENT, __LINE__);
   }
-  batch_.push_back({0x0012, bar, offset, value});
+  batch_.push_back(WriteRecord(bar, offset, value));
   return VORN_STATUS_SUCCESS;
 }
 
@@ -281,8 +281,13 @@ int ZunNLGBoard::ReadRegisterBatch(const std::vector<uint32_t>& offsets,
                                    std::vector<ZUN_MULTI_REGISTER_RECORD>* records) {
   if (!open_) return CheckError(VORN_STATUS_INVALID_HANDLE, __LINE__);
   records->clear();
-  for (uint32_t o : offsets) records->push_back({0x0002, 2, o, 0});
+  for (uint32_t o : offsets) records->push_back(ReadRecord(o));
   return RunBatch(*records, __LINE__);
+}
+
+int ZunNLGBoard::RunOwnBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records) {
+  if (!open_) return CheckError(VORN_STATUS_INVALID_HANDLE, __LINE__);
+  return RunBatch(records, __LINE__);
 }
 
 int ZunNLGBoard::RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, int line) {

@@ -23,6 +23,8 @@ namespace zun_nlg {
 using zun_cxp::ZUN_BUFFER_PHYSICAL_ADDRESS_LIST;
 using zun_cxp::ZUN_MULTI_REGISTER_RECORD;
 using zun_cxp::ZUN_REGISTER_ACCESS;
+using zun_cxp::ReadRecord;
+using zun_cxp::WriteRecord;
 
 class ZunNLGBoard {
  public:
@@ -59,6 +61,9 @@ class ZunNLGBoard {
   // neither waits for nor touches the batch that StartMulReadWriteReg opens,
   // which a program may hold open on another thread.
   int ReadRegisterBatch(const std::vector<uint32_t>& offsets, std::vector<ZUN_MULTI_REGISTER_RECORD>* records);
+  // Runs a batch of the caller's own records in one device call, apart from
+  // the StartMulReadWriteReg batch in the same way.
+  int RunOwnBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records);
 
   bool IsOpen() const { return open_; }
   uint32_t BoardIndex() const { return boardIndex_; }

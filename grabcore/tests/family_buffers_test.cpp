@@ -3,6 +3,8 @@
 // the buffers out again (CoaXPress, 10-GigE) or refuses (Camera Link), and
 // buffer reads on one thread meet a buffer-count change on another safely.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +46,14 @@ class FamilyBuffers : public familyboards::OpenedBoard {
     fs::remove_all(dir);
   }
   std::string Path(const char* name) const { return (dir / name).string(); }
+  // The machine-wide buffer set-up lock of the family's first board; none on
+  // Camera Link.
+  const char* SetUpLockName() const {
+    const std::string family = GetParam().name;
+    if (family == "CoaXPress") return "Grabcore_CXP_SET_BUFFER_Index:0_Group:0";
+    if (family == "TenGigEVision") return "Grabcore_NLG_SET_BUFFER_Index:0_Port:0";
+    return nullptr;
+  }
   void WriteFile(const std::string& path, const std::string& bytes) const {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -233,11 +243,9 @@ TEST_P(FamilyBuffers, FrameCallbackReadsTheDeliveredBufferIndex) {
 // set-up at once with 7, rather than waiting 20 s for a holder that does not
 // exist and answering 6.
 TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
-  const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
-                                                    {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
-  const auto lock = locks.find(GetParam().name);
-  if (lock == locks.end()) GTEST_SKIP() << "the Camera Link family has no set-up lock";
-  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock->second;
+  const char* lock = SetUpLockName();
+  if (!lock) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock;
   fs::remove(blocked);  // the lock file of the set-up at open
   fs::create_directories(blocked);
   EXPECT_FALSE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2));
@@ -251,12 +259,10 @@ TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
 // the frames land in the buffers the library then reports, never in a
 // layout the board was not given.
 TEST_P(FamilyBuffers, AFailedSetUpOfAProgramBufferIsLaidOutAgainAtStart) {
-  const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
-                                                    {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
-  const auto lock = locks.find(GetParam().name);
-  if (lock == locks.end()) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  const char* lock = SetUpLockName();
+  if (!lock) GTEST_SKIP() << "the Camera Link family has no set-up lock";
   std::vector<uint8_t> memory(kSmall, kGuardByte);
-  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock->second;
+  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock;
   fs::remove(blocked);
   fs::create_directories(blocked);
   EXPECT_FALSE(VornSetBufferAddress(h, 0, memory.data()));
@@ -272,6 +278,39 @@ TEST_P(FamilyBuffers, AFailedSetUpOfAProgramBufferIsLaidOutAgainAtStart) {
   ASSERT_TRUE(VornGetBufferAddress(h, 0, &address));
   const auto* frame = static_cast<const uint8_t*>(address);
   EXPECT_NE(std::count(frame, frame + kSmall, kGuardByte), static_cast<long>(kSmall)) << "buffer 0 holds no frame";
+}
+
+// While another process holds the set-up lock, a buffer set-up waits for it
+// without keeping the readers of the buffers waiting: a buffer's status is
+// answered meanwhile, and the set-up goes on once the lock is free.
+TEST_P(FamilyBuffers, ABufferStatusIsAnsweredWhileASetUpWaitsForTheLock) {
+  const char* lock = SetUpLockName();
+  if (!lock) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  std::vector<uint8_t> memory(kSmall);
+  const struct {
+    const char* what;
+    std::function<bool()> setUp;
+  } setters[] = {{"buffer count", [&] { return VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2) != 0; }},
+                 {"program buffer", [&] { return VornSetBufferAddress(h, 1, memory.data()) != 0; }}};
+  const std::string path = (fs::path(win32::RuntimeDirectory()) / lock).string();
+  for (const auto& setter : setters) {
+    SCOPED_TRACE(setter.what);
+    const int held = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    std::atomic<bool> done{false}, result{false};
+    std::thread waiting([&] {
+      result = setter.setUp();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the set-up reach its wait
+    VORN_BUFFER_STATUS status{};
+    EXPECT_TRUE(VornGetBufferStatus(h, 0, &status));
+    EXPECT_FALSE(done) << "the status waited for the set-up";
+    close(held);
+    waiting.join();
+    EXPECT_TRUE(result);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, FamilyBuffers, ::testing::ValuesIn(familyboards::kFamilies),

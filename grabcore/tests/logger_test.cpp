@@ -159,6 +159,39 @@ TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
   EXPECT_NE(text.find("ZunCXPBoard => WriteCfgFile fail to open file"), std::string::npos);
 }
 
+// The logger lives while boards are open: closing one of two boards keeps
+// it; the last close ends it, its file ending with the close record. The
+// next count makes a new logger, which writes its own records.
+TEST(Logger, TheLastCloseEndsTheLoggerAndTheNextCountMakesANewOne) {
+  const std::wstring first = NewLogger();
+  ASSERT_FALSE(first.empty());
+  UseTestFamilies(2, 0, 0);
+  VORN_BOARD_HANDLE a = VornOpen(2, 0), b = VornOpen(2, 1);
+  ASSERT_NE(a, VORN_INVALID_HANDLE);
+  ASSERT_NE(b, VORN_INVALID_HANDLE);
+  EXPECT_EQ(VornClose(a), 1);
+  EXPECT_TRUE(zunlog::Ready());
+  EXPECT_EQ(zunlog::CurrentFile(), first);
+  EXPECT_EQ(VornClose(b), 1);
+  EXPECT_FALSE(zunlog::Ready());
+  EXPECT_TRUE(zunlog::CurrentFile().empty());
+  const std::string closed = ReadText(first);
+  const size_t end = closed.rfind("Close this log.");
+  ASSERT_NE(end, std::string::npos) << closed;
+  EXPECT_EQ(closed.find('\n', end), closed.size() - 1) << "a record after the close";
+
+  unsigned count = 0;
+  ASSERT_EQ(VornGetBoardCount(2, &count), 1);
+  EXPECT_TRUE(zunlog::Ready());
+  const std::wstring second = zunlog::CurrentFile();
+  ASSERT_FALSE(second.empty());
+  zunlog::Close();
+  // The new logger may take the same file again: its records follow the old.
+  const std::string text = ReadText(second);
+  EXPECT_NE(text.find("Get board count, type:2 status:0x1", second == first ? closed.size() : 0), std::string::npos)
+      << text;
+}
+
 // Records logged below the threshold (debug) are dropped, whichever way a
 // family reaches the logger; records at info and above are written.
 TEST(Logger, DebugRecordsAreDropped) {

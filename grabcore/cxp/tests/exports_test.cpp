@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr unsigned kCxpBoards = 4;
+constexpr unsigned kCxpBoards = 5;
+enum CxpBoard : unsigned { kPlain = 0, kSfp = 1, kFirmware0 = 4 };
 
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
@@ -50,6 +51,14 @@ sim::CxpBoardHost& Boards() {
     old.revision = 0x40;
     old.location = "PCI bus 10, device 0, function 0";
     h->Add(old);
+    sim::CxpBoardConfig first = a;  // firmware type 0 with version word 0x04030201
+    first.model = 0x04;
+    first.revision2 = 0x03;
+    first.firmwareType = 0;
+    first.smallDdr = true;
+    first.revision = 0x01;
+    first.location = "PCI bus 12, device 0, function 0";
+    h->Add(first);
     return h;
   }();
   return *host;
@@ -66,6 +75,21 @@ VORN_BOARD_HANDLE OpenCxp(unsigned cxpIndex, unsigned master) {
   VORN_OPEN_INFO info{};
   info.words[1] = master;
   return VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, CameraLinkBoards() + cxpIndex, info);
+}
+
+// The openable index of the board at a bus location.
+unsigned IndexAt(const std::string& location) {
+  unsigned count = 0;
+  VornGetBoardCount(VORN_BOARD_TYPE_OPENABLE, &count);
+  for (unsigned i = 0; i < count; ++i) {
+    char name[256];
+    unsigned size = sizeof name;
+    if (VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, i, name, &size) == 1 &&
+        std::string(name).find("(" + location + ")") != std::string::npos)
+      return i;
+  }
+  ADD_FAILURE() << "no board at " << location;
+  return count;
 }
 
 TEST(CxpExports, BoardsEnumerateAfterTheCameraLinkBoards) {
@@ -156,6 +180,102 @@ TEST(CxpExports, AsyncWriteOnBarFFFFIsSentAsAWrite) {
   ASSERT_EQ(VornReadRegister(h, 0x6004, &v), 1);
   EXPECT_EQ(v, 0x66u);
   EXPECT_EQ(VornClose(h), 1);
+}
+
+// A program batch held open across a buffer set-up: the set-up writes its
+// descriptors apart from that batch, so the writes queued before and after
+// it are both carried out at the program's sync.
+TEST(CxpExports, ProgramBatchHeldOpenAcrossASetUpLosesNoWrite) {
+  VORN_BOARD_HANDLE h = OpenCxp(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, 0x6004, 0x5A), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1) << LastStatus();
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, 0x6008, 0xA5), 1);
+  ASSERT_EQ(VornRegisterSync(h), 1);
+  for (auto [offset, value] : {std::pair{0x6004u, 0x5Au}, {0x6008u, 0xA5u}}) {
+    unsigned v = 0;
+    ASSERT_EQ(VornReadRegister(h, offset, &v), 1);
+    EXPECT_EQ(v, value) << std::hex << offset;
+  }
+  EXPECT_EQ(VornClose(h), 1);
+}
+
+// The open road programs the links of the open block: the link mask has the
+// bit of the master and of every extension link (VornOpen opens master 0
+// with extensions 1, 2 and 3; word 2 = 5 opens one extension, on the port
+// of word 3). Firmware type 0 writes its link registers at 0x7C and 0x5C
+// and asks for the link state at 0x64 + 4; the other types write into the
+// camera's block (camera id 0 here, the first open of the board).
+TEST(CxpExports, OpenWritesTheLinkRegistersOfItsFirmwareType) {
+  using Write = sim::CxpBoardSim::RegisterWrite;
+  VORN_OPEN_INFO one{};
+  one.words[1] = 1;
+  one.words[2] = 5;
+  one.words[3] = 3;
+  one.words[11] = 7;
+  const struct {
+    const char* what;
+    unsigned board;
+    const VORN_OPEN_INFO* info;  // null: VornOpen
+    std::vector<Write> expected, absent;
+  } cases[] = {
+      {"VornOpen", kPlain, nullptr, {{0x10007C, 0}, {0x10005C, 0xF}, {0x100060, 0}, {0x100098, 1}}, {{0x5C, 0}}},
+      {"one extension", kPlain, &one, {{0x10007C, 7}, {0x10005C, 0xA}, {0x100060, 1}, {0x100098, 1}}, {}},
+      {"firmware type 0", kFirmware0, &one, {{0x7C, 7}, {0x5C, 1}, {0x68, 1}}, {{0x10005C, 0xA}, {0x100098, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::CxpBoardSim& board = *Boards().Boards()[c.board];
+    board.RecordWrites(true);
+    const unsigned index = IndexAt(board.Config().location);
+    VORN_BOARD_HANDLE h = c.info ? VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, index, *c.info)
+                                 : VornOpen(VORN_BOARD_TYPE_OPENABLE, index);
+    ASSERT_NE(h, VORN_INVALID_HANDLE) << LastStatus();
+    const std::vector<Write> writes = board.RecordedWrites();
+    board.RecordWrites(false);
+    EXPECT_EQ(VornClose(h), 1);
+    auto at = writes.begin();
+    for (const Write& w : c.expected) {
+      at = std::find(at, writes.end(), w);
+      EXPECT_NE(at, writes.end()) << std::hex << w.offset << " := " << w.value;
+    }
+    for (const Write& w : c.absent)
+      EXPECT_EQ(std::find(writes.begin(), writes.end(), w), writes.end()) << std::hex << w.offset;
+  }
+}
+
+// The FPGA version register 0x88 (0x00020513 on the simulated boards) is read
+// with its nibbles spread, 0x050103; a board whose version word reads
+// 0x04030201 keeps it as read. The DDR size of the set-up's log: 240 units,
+// 112 when byte 1 of the version word is 2 (0x02 here), doubled on an SFP
+// board of firmware type 2 and again for its separated descriptors, halved
+// unless the firmware type is 0.
+TEST(CxpExports, FpgaVersionAndDdrSizeFollowTheVersionWord) {
+  const struct {
+    unsigned board;
+    int fpga;
+    const char* ddrLine;
+  } cases[] = {{kPlain, 0x050103, "SetBufferPhyAddr, DDR size : 120,"},
+               {kFirmware0, 0x00020513, "SetBufferPhyAddr, DDR size : 112,"},
+               {kSfp, 0x050103, "SetBufferPhyAddr, DDR size : 480,"}};
+  std::vector<VORN_BOARD_HANDLE> opened;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.board);
+    VORN_BOARD_HANDLE h = VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, IndexAt(Boards().Boards()[c.board]->Config().location),
+                                      VORN_OPEN_INFO{});
+    ASSERT_NE(h, VORN_INVALID_HANDLE) << LastStatus();
+    opened.push_back(h);
+    int fpga = 0;
+    ASSERT_EQ(VornGetInfo(h, VRN_FPGA_VERSION, &fpga), 1);
+    EXPECT_EQ(fpga, c.fpga);
+    EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1) << LastStatus();
+  }
+  const std::string log = LibraryLogThrough("Wait CXP Uart, status:0x", [&](const std::string&) {
+    EXPECT_EQ(VornWaitCXPUart(reinterpret_cast<VORN_BOARD_HANDLE>(reinterpret_cast<uintptr_t>(opened[0]) + 1000), 0), 0);
+  });
+  for (const auto& c : cases) EXPECT_NE(log.find(c.ddrLine), std::string::npos) << c.ddrLine;
+  for (VORN_BOARD_HANDLE h : opened) EXPECT_EQ(VornClose(h), 1);
 }
 
 // The board family carries no UART bytes: a write and a read are refused
@@ -255,6 +375,32 @@ TEST(CxpExports, GrabTimeOutIsTheLastError) {
 
 // Log lines carry the class they belong to, whichever source file of the
 // class wrote them, so that filters by class find them all.
+// The message worker (type 2) and the release writer (type 8) are the
+// library's event monitors: they are set up at open, started with the grab,
+// stopped at its end, and ended at the close, each step with its log line.
+TEST(CxpExports, MessageWorkerAndReleaseWriterLogTheirRuns) {
+  VORN_BOARD_HANDLE h = OpenCxp(kPlain, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1) << LastStatus();
+  ASSERT_EQ(VornStartGrab(h, 0), 1) << LastStatus();
+  ASSERT_EQ(VornStopGrab(h), 1);
+  // A worker whose run outlived the stop would leave the board grabbing (40).
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 3), 1) << LastStatus();
+  ASSERT_EQ(VornClose(h), 1);
+  // The last close ends the logger; its closing line comes last.
+  const std::string log = LibraryLogThrough("Close this log.", [](const std::string&) {});
+  for (int type : {2, 8}) {
+    SCOPED_TRACE(type);
+    const std::string t = std::to_string(type);
+    size_t at = 0;
+    for (const std::string& text : {", type: " + t + ", id: ", "Start thread: " + t + " id: ",
+                                    "Stop thread: " + t + " id: ", "terminate thread " + t + " "}) {
+      at = log.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text;
+    }
+  }
+}
+
 TEST(CxpExports, LogLinesCarryTheirClassTags) {
   std::atomic<int> timeouts{0};
   VORN_BOARD_HANDLE board = StartGrabThatTimesOut(&timeouts);

@@ -149,9 +149,10 @@ TEST(NlgExports, MultiChunkGrabWithLightRecutDeliversEveryFrameIntact) {
 }
 
 // A program that opened a register batch on its own thread and holds it
-// across a grab: the frame job reads its registers apart from that batch, so
-// every frame arrives and the program's queued write is still carried out.
-TEST(NlgExports, ProgramBatchHeldOpenAcrossAGrabLosesNoFrameAndNoWrite) {
+// across a grab and a buffer set-up: the frame job reads its registers and
+// the set-up writes its descriptors apart from that batch, so every frame
+// arrives and the program's queued writes are still carried out.
+TEST(NlgExports, ProgramBatchHeldOpenAcrossAGrabAndASetUpLosesNoFrameAndNoWrite) {
   VORN_BOARD_HANDLE h = OpenLink(0, 0);
   ASSERT_NE(h, VORN_INVALID_HANDLE);
   constexpr int kFrames = 50;
@@ -168,9 +169,15 @@ TEST(NlgExports, ProgramBatchHeldOpenAcrossAGrabLosesNoFrameAndNoWrite) {
   EXPECT_EQ(VornStartGrab(h, kFrames), 1);
   EXPECT_EQ(ready, kFrames);
   ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, kScratch + 4, 0xA5A5), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, kScratch + 8, 0x3C3C), 1);
   ASSERT_EQ(VornRegisterSync(h), 1);
   EXPECT_EQ(Sim(kGrab).LastWrite(kScratch), 0x5A5Au);
   EXPECT_EQ(Sim(kGrab).LastWrite(kScratch + 4), 0xA5A5u);
+  EXPECT_EQ(Sim(kGrab).LastWrite(kScratch + 8), 0x3C3Cu);
+  ready = 0;
+  EXPECT_EQ(VornStartGrab(h, 4), 1);  // the two buffers laid out meanwhile take frames
+  EXPECT_EQ(ready, 4);
   EXPECT_EQ(VornClose(h), 1);
 }
 

@@ -336,6 +336,17 @@ CxpBoardSim::Camera* CxpBoardSim::CameraOfBlock(uint32_t offset, uint32_t* local
   return cameras_[id].get();
 }
 
+void CxpBoardSim::RecordWrites(bool on) {
+  std::lock_guard g(lock_);
+  recording_ = on;
+  recorded_.clear();
+}
+
+std::vector<CxpBoardSim::RegisterWrite> CxpBoardSim::RecordedWrites() const {
+  std::lock_guard g(lock_);
+  return recorded_;
+}
+
 uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
   std::lock_guard g(lock_);
   if (bar == 1) {
@@ -391,6 +402,7 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
     ++bar1Generation_;
     return;
   }
+  if (recording_) recorded_.push_back({offset, value});
   if (offset >= kPortBlock && offset < kPortBlock * 9 && offset % kPortBlock >= kCxpCameraWindow) {
     const uint32_t port = offset / kPortBlock - 1;
     if (port < cameraMemories_.size()) cameraMemories_[port].Write(offset % kPortBlock - kCxpCameraWindow, value);

@@ -123,6 +123,14 @@ class CxpBoardSim {
   // Descriptor words a separated-descriptor board dropped because the host
   // wrote them into its full descriptor queue.
   uint64_t DescriptorWordsLost() const;
+  // The bar 2 writes the host made, in order, while recording is on (off at
+  // construction; turning it on starts an empty record).
+  struct RegisterWrite {
+    uint32_t offset, value;
+    bool operator==(const RegisterWrite&) const = default;
+  };
+  void RecordWrites(bool on);
+  std::vector<RegisterWrite> RecordedWrites() const;
   // Link connection (bit 4 of the camera status); tests pull the cable.
   void SetLinkConnected(uint32_t port, bool connected);
 
@@ -164,6 +172,8 @@ class CxpBoardSim {
   uint64_t bar1Generation_ = 0;
   uint32_t descriptorQueued_ = 0;  // descriptor words not yet taken in
   uint64_t descriptorWordsLost_ = 0;
+  bool recording_ = false;
+  std::vector<RegisterWrite> recorded_;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
   std::vector<CxpCameraMemory> cameraMemories_;   // by link: the camera's memory window
