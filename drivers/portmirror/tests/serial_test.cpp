@@ -190,6 +190,28 @@ class PortmirrorPair : public ::testing::Test {
   HANDLE h = INVALID_HANDLE_VALUE;
 };
 
+// Removing the device takes its COM name and the counted port away at once;
+// the program that still holds the port keeps a working handle until it
+// closes it, and only then does the pair go.
+TEST_F(PortmirrorPair, RemovedDeviceServesItsOpenFileUntilItCloses) {
+  const uint32_t ports = SerialPortCount();
+  std::weak_ptr<DevicePair> gone = pair;
+  RemoveDevice(pair);
+  pair.reset();
+  EXPECT_EQ(SerialPortCount(), ports - 1);
+  EXPECT_EQ(OpenCom(50), INVALID_HANDLE_VALUE) << "the COM name is deleted";
+  EXPECT_FALSE(gone.expired()) << "the open file keeps the pair";
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(h, &dcb));
+  EXPECT_EQ(dcb.BaudRate, 1200u);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ(n, 1u);
+  CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+  EXPECT_TRUE(gone.expired());
+}
+
 TEST_F(PortmirrorPair, WriteIsPacedInBlocks) {
   Link();
   ASSERT_TRUE(Set8N1(h, 921600));
