@@ -411,6 +411,47 @@ TEST_F(EngineTest, BlockWithoutPacketsForTheWaitTimeOutEnds) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// In continuous mode the write position moved past a block when it started:
+// once that block ends, by its timer or at a resend limit, the next range of
+// packet ids goes into the very next buffer, aligned to its range, and no
+// buffer is skipped.
+TEST_F(EngineTest, ContinuousBlockThatEndsLeavesTheNextRangeToTheNextBuffer) {
+  struct Case {
+    const char* name;
+    void (*set)(CapabilityRecord&);
+    std::vector<uint32_t> first;  // packet ids of the first range that arrive
+    uint32_t status;
+  };
+  const Case cases[] = {
+      {"no packet for the wait time-out",
+       [](CapabilityRecord& c) { c.blockWaitTimeoutMs = 5, c.maxRequestedPerBlock = 0; }, {1, 2}, kBlockWaitTimeout},
+      {"resend limit per packet", [](CapabilityRecord& c) { c.resendTimeoutMs = 0, c.maxRequestsPerPacket = 2; },
+       {1, 3, 4}, kBlockResendLimitPerPacket},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CapabilityRecord c = BaseCapability(4, 4);
+    c.continuousMode = 1;
+    c.timersEnabled = 1;
+    k.set(c);
+    Begin(c, 3);
+    for (uint32_t p : k.first) Packet(1, p);
+    ASSERT_TRUE(Eventually([&] { return Status(0).status == k.status; }));
+    Packets(1, 6, 8);  // the second range (ids 5 to 8), its first packet late
+    Packet(1, 5);
+    const BlockStatusRecord next = Status(1);
+    EXPECT_EQ(next.blockId, 2);
+    EXPECT_EQ(next.status, kBlockOpen);
+    EXPECT_EQ(next.gapFreeCount, 4u);
+    EXPECT_TRUE(StreamClient::Finished(next));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(client.Data(1)), 16),
+              std::string("\5\5\5\5\6\6\6\6\7\7\7\7\10\10\10\10"));
+    EXPECT_EQ(Status(2).blockId, 0) << "the buffer after it was skipped";
+    EXPECT_EQ(Status(0).status, k.status);
+    client.Close();
+  }
+}
+
 TEST_F(EngineTest, LinkDownHoldsResendsUntilLinkUp) {
   Begin(BaseCapability(4, 8));
   adapter->IndicateOperState(ndis::NET_IF_OPER_STATUS_DOWN);

@@ -63,15 +63,19 @@ struct Extension {
 };
 
 // The device object of either role: routes requests to the dispatch table.
+// Its extension lives as long as the device object: a file opened on it
+// keeps the pair after the device is removed.
 class PortDevice : public DeviceObject {
  public:
   using Routine = void (*)(Extension&, std::shared_ptr<Request>);
   explicit PortDevice(Extension& ext) : ext_(ext) {}
   void Dispatch(std::shared_ptr<Request> request) override;
   Extension& Ext() const { return ext_; }
+  void HoldOwner(std::shared_ptr<void> owner) { owner_ = std::move(owner); }
 
  private:
   Extension& ext_;
+  std::shared_ptr<void> owner_;  // the pair holding ext_
 };
 
 // Debug output behind the driver's level.

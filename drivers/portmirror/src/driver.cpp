@@ -208,6 +208,8 @@ NTSTATUS AddDevice(const std::string& hardwareKey, std::shared_ptr<DevicePair>* 
   ++g_serialPorts;
   user.portCounted = true;
   ++drv.instances;
+  pair->sysDevice->HoldOwner(pair);
+  pair->userDevice->HoldOwner(pair);
   *out = std::move(pair);
   return STATUS_SUCCESS;
 }
@@ -223,6 +225,10 @@ void RemoveDevice(const std::shared_ptr<DevicePair>& pair) {
   IoUnregisterDeviceName(pair->sys.deviceName);
   if (user.portCounted) --g_serialPorts;
   user.linkCreated = user.serialCommEntry = user.portCounted = false;
+  // The pair goes with the last reference to its devices: files still open
+  // on them keep it until they close.
+  pair->sysDevice.reset();
+  pair->userDevice.reset();
 }
 
 uint32_t ComNumber(const DevicePair& p) { return p.user.comNumber; }

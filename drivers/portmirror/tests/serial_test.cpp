@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drivers/tarsel_abi.h"
+#include "kernel/wdm.h"
 #include "portmirror/portmirror.h"
 #include "sim/host/device_host.h"
 #include "win32/comm.h"
@@ -189,6 +190,78 @@ class PortmirrorPair : public ::testing::Test {
   std::shared_ptr<kernel::File> sys;
   HANDLE h = INVALID_HANDLE_VALUE;
 };
+
+// Removing the device takes its COM name and the counted port away at once;
+// the program that still holds the port keeps a working handle until it
+// closes it, and only then does the pair go.
+TEST_F(PortmirrorPair, RemovedDeviceServesItsOpenFileUntilItCloses) {
+  const uint32_t ports = SerialPortCount();
+  std::weak_ptr<DevicePair> gone = pair;
+  RemoveDevice(pair);
+  pair.reset();
+  EXPECT_EQ(SerialPortCount(), ports - 1);
+  EXPECT_EQ(OpenCom(50), INVALID_HANDLE_VALUE) << "the COM name is deleted";
+  EXPECT_FALSE(gone.expired()) << "the open file keeps the pair";
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(h, &dcb));
+  EXPECT_EQ(dcb.BaudRate, 1200u);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ(n, 1u);
+  CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+  EXPECT_TRUE(gone.expired());
+}
+
+// Each pair takes the next device number for both its names, whatever its
+// COM number; the COM number comes from "PortName", else "Identifier".
+TEST_F(PortmirrorPair, NextPairTakesTheNextDeviceNumber) {
+  ASSERT_EQ(SetMachineValue("SYSTEM\\Test\\Identified", "Identifier", REG_SZ, "COM57", 6), ERROR_SUCCESS);
+  std::shared_ptr<DevicePair> next;
+  ASSERT_TRUE(kernel::NT_SUCCESS(AddDevice("SYSTEM\\Test\\Identified", &next)));
+  struct Remove {
+    std::shared_ptr<DevicePair>& p;
+    ~Remove() { RemoveDevice(p); }
+  } remove{next};
+  const uint32_t d = DeviceNumber(*pair) + 1;
+  EXPECT_EQ(DeviceNumber(*next), d);
+  EXPECT_EQ(ComNumber(*next), 57u);
+  const std::string user = "\\Device\\QzPCIESerialUser" + std::to_string(d);
+  EXPECT_EQ(kernel::IoLookupDeviceName(user), UserDevice(*next));
+  EXPECT_EQ(kernel::IoLookupDeviceName("\\Device\\QzPCIESerialSys" + std::to_string(d)), SystemDevice(*next));
+  EXPECT_EQ(kernel::IoResolveSymbolicLink("\\DosDevices\\COM57"), user);
+  char port[16] = {};
+  DWORD size = sizeof port;
+  ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", user.c_str(), RRF_RT_REG_SZ, nullptr,
+                         port, &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(port, "COM57");
+}
+
+// A new open starts from the default settings with an empty input queue.
+TEST_F(PortmirrorPair, ReopenedPortStartsFromTheDefaults) {
+  ASSERT_TRUE(Set8N1(h, 921600));
+  COMMTIMEOUTS t{5, 6, 7, 8, 9};
+  ASSERT_TRUE(SetCommTimeouts(h, &t));
+  Deliver({1, 2, 3});
+  CloseHandle(h);
+  h = OpenCom(50);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(h, &dcb));
+  EXPECT_EQ(dcb.BaudRate, 1200u);
+  COMMTIMEOUTS now{};
+  ASSERT_TRUE(GetCommTimeouts(h, &now));
+  EXPECT_EQ(now.ReadIntervalTimeout, 0u);
+  EXPECT_EQ(now.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(now.ReadTotalTimeoutConstant, 100u);
+  EXPECT_EQ(now.WriteTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(now.WriteTotalTimeoutConstant, 100u);
+  DWORD errors = 0;
+  COMSTAT st{};
+  ASSERT_TRUE(ClearCommError(h, &errors, &st));
+  EXPECT_EQ(st.cbInQue, 0u);
+}
 
 TEST_F(PortmirrorPair, WriteIsPacedInBlocks) {
   Link();

@@ -565,7 +565,8 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   uint8_t* const* chunks = &p.chunkAddress[uint64_t{rq.Buffer} * z];
   const uint32_t n = RingSize(p);
 
-  NTSTATUS status = STATUS_SUCCESS;
+  // A port without a ring (the idle one of a single-port board) holds no data.
+  NTSTATUS status = rq.Count && !n ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS;
   uint64_t base = uint64_t{rq.Position} * L / N, k = rq.Position % N, rowRest = L;
   uint32_t c = rq.Count;
   uint32_t readIndex, readOffset;

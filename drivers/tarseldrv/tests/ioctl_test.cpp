@@ -212,6 +212,16 @@ TEST_F(IoctlTest, ItemsStoreAndRefuse) {
   }
   EXPECT_TRUE(s.SetItem(22, 5 << 20)) << "item 22 is set-only";
   EXPECT_FALSE(s.SetItem(36, 1));
+
+  // Resetting the ring zeroes the positions and items 15, 16, 23 and 26 only.
+  for (uint32_t item : {15u, 16u, 23u, 26u, 8u}) ASSERT_TRUE(s.SetItem(item, 3)) << item;
+  ASSERT_TRUE(s.Ioctl(IOCTL_ZUNTARSEL_RESET_RING, nullptr, 0, nullptr, 0).ok);
+  for (uint32_t item : {15u, 16u, 23u, 26u}) EXPECT_EQ(s.Item(item), 0u) << item;
+  EXPECT_EQ(s.Item(8), 3u);
+  ZUN_FRAME_INFO fi{};
+  ASSERT_TRUE(s.Ioctl(IOCTL_ZUNTARSEL_GET_FRAME_INFO, nullptr, 0, &fi, sizeof fi).ok);
+  EXPECT_EQ(fi.ReadIndex, 0u);
+  EXPECT_EQ(fi.ReadOffset, 0u);
 }
 
 TEST_F(IoctlTest, RegisterAccessChecksSpaceSlotAndBounds) {
@@ -294,6 +304,21 @@ TEST_F(IoctlTest, LockNeedsTheVersionReadAndRefusesEmptyFrames) {
     ZUN_COPY_REQUEST cp{0, 0, 16};
     EXPECT_EQ(s.Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &cp, 12, nullptr, 0).error, ERROR_NOT_LOCKED) << c.name;
   }
+
+  // Closing a stream file releases its port's buffers and the protocol mark:
+  // the next stream file must read item 36 again before it locks.
+  ZUN_COPY_REQUEST cp{0, 0, 16};
+  {
+    Channel first(Path(0, ZUN_CL_STREAM_PORT_1));
+    first.Item(ZUN_ITEM_CURRENT_VERSION);
+    ASSERT_TRUE(first.Ioctl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof d, nullptr, 0).ok);
+    EXPECT_EQ(first.Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &cp, 12, nullptr, 0).error, ERROR_INVALID_PARAMETER)
+        << "locked, but the idle port of a single-port board has no data to copy";
+  }
+  Channel again(Path(0, ZUN_CL_STREAM_PORT_1));
+  ASSERT_TRUE(again.valid());
+  EXPECT_EQ(again.Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &cp, 12, nullptr, 0).error, ERROR_NOT_LOCKED);
+  EXPECT_EQ(again.Ioctl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof d, nullptr, 0).error, ERROR_ACCESS_DENIED);
 }
 
 TEST_F(IoctlTest, AuxAccessIsBoundedInWideArithmetic) {

@@ -236,13 +236,14 @@ class ShortRingTest : public ::testing::Test {
     ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_REGISTER_DELAY, 2));
     ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_FRAME_SIZE, uint64_t{lines} * kLine));
   }
-  // A started device of 40 blocks; with the interrupt off nothing pauses.
-  void Ready(uint32_t lines = 1024, double fps = 1000, bool interrupt = false) {
+  // A started device of 40 blocks (or `blocks`); with the interrupt off
+  // nothing pauses.
+  void Ready(uint32_t lines = 1024, double fps = 1000, bool interrupt = false, uint32_t blocks = 40) {
     MakeBoard(lines, fps);
-    Limit(40);
+    Limit(blocks);
     ASSERT_EQ(driver_->AddDevice(*board_), kernel::STATUS_SUCCESS);
     Open(lines);
-    ASSERT_EQ(stream_->ProgramBlocks(1), 40u);
+    ASSERT_EQ(stream_->ProgramBlocks(1), blocks);
     if (!interrupt) {
       ASSERT_TRUE(stream_->WriteRegister(1, 0x110, 0));
     }
@@ -370,6 +371,39 @@ TEST_F(ShortRingTest, SourceThreeChecksTheSpaceOnOddCountsForA10MiBFrame) {
   ASSERT_TRUE(Counted(3, 3));
   EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u);
   EXPECT_GE(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 1u);
+}
+
+// One camera frame of 12 blocks leaves 20 MiB of a 32-block ring free; the
+// frame size the program sets decides which source pauses. At exactly 4 MiB
+// source 2 pauses (4 + 16 MiB reach the free space) and source 3, whose quota
+// modulus is 0 there, does not: one pause. Just above 4 MiB source 2 leaves
+// it to source 3 (modulus 1), which pauses once. Source 1 wants 17 MiB: never.
+TEST_F(ShortRingTest, SourceThreeNeverPausesForAFrameOfExactly4MiB) {
+  struct Case {
+    uint32_t frameSize;
+    uint32_t pauses;
+  };
+  for (const Case& k : {Case{4 << 20, 1}, Case{(4 << 20) + 4096, 1}}) {
+    SCOPED_TRACE(k.frameSize);
+    Ready(12 * 1024, 4, true, 32);  // 250 ms between frames: one frame before the stall
+    ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_FRAME_SIZE, k.frameSize));
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    struct Close {
+      HANDLE h;
+      ~Close() { CloseHandle(h); }
+    } close{e};
+    ZUN_EVENT_REGISTRATION rec{3, e};
+    ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_REGISTER_EVENT, &rec, sizeof rec, nullptr, 0).ok);
+    ASSERT_TRUE(Start());
+    Frames(1);
+    ASSERT_EQ(board_->FramesProduced(0), 1u);
+    // Event 3 is signalled once source 3's handler has run, after source 2's.
+    ASSERT_EQ(WaitForSingleObject(e, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(stream_->Item(3), 1u);
+    EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u);
+    EXPECT_EQ(stream_->Item(ZUN_ITEM_PAUSE_COUNT), k.pauses);
+    TearDown();
+  }
 }
 
 // A buffer of more than 0xFFFFF000 bytes is locked as two chunks, the last

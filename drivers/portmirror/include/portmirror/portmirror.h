@@ -58,7 +58,8 @@ NTSTATUS DriverEntry();
 // The add-device routine for a root-enumerated device node whose hardware
 // key (below HKLM) holds "PortName" (or "Identifier") such as "COM7".
 NTSTATUS AddDevice(const std::string& hardwareKey, std::shared_ptr<DevicePair>* pair);
-// Remove-device: deletes the link, the registry entry and both devices.
+// Remove-device: deletes the link, the registry entry and both devices. A
+// file still open on a device keeps it working until the file closes.
 void RemoveDevice(const std::shared_ptr<DevicePair>& pair);
 
 uint32_t ComNumber(const DevicePair& pair);
