@@ -112,6 +112,16 @@ void ExpectCentredOver(const Rect& inner, const Rect& outer) {
       << "y " << inner[1] << " over " << outer[1] << "+" << outer[3];
 }
 
+// A prompt over a smaller owner (the progress window) opens just below it,
+// centred across it, so the owner stays in view.
+void ExpectBelow(const Rect& inner, const Rect& outer) {
+  ASSERT_EQ(inner.size(), 4u);
+  ASSERT_EQ(outer.size(), 4u);
+  EXPECT_LE(std::abs(inner[0] - (outer[0] + (outer[2] - inner[2]) / 2)), 1)
+      << "x " << inner[0] << " over " << outer[0] << "+" << outer[2];
+  EXPECT_EQ(inner[1], outer[1] + outer[3]) << "y " << inner[1] << " below " << outer[1] << "+" << outer[3];
+}
+
 TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
   WindowsSession s("sensorpanel_windows_menu", PtyCamera::Load(TypeFile("family12"), 0), 71);
   ASSERT_EQ(s.opened, std::vector<int>{34});
@@ -248,7 +258,10 @@ TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
     ASSERT_TRUE(WaitFor([&] { return (prompt = s.Modal()).size() == 4; })) << "no prompt";
     const Rect owner = c.overProgress ? s.session.Ask("processrect")["window"] : s.session.Ask("where")["dialog"];
     EXPECT_EQ(s.Owner(), owner);
-    ExpectCentredOver(prompt, owner);
+    if (c.overProgress)
+      ExpectBelow(prompt, owner);
+    else
+      ExpectCentredOver(prompt, owner);
     s.Shot(std::string("failed_step_") + c.page + ".png");
     ASSERT_TRUE(s.ClickButton("Stop"));
     EXPECT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }));
@@ -310,7 +323,9 @@ TEST(SensorpanelMenusAndPrompts, BadPixelWritesAndRemovesRunUnderTheProgressWind
   s.session.Click(write[0] + write[2] / 2, write[1] + write[3] / 2);
   ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no prompt";
   EXPECT_EQ(s.session.Ask("processrect")["shown"], std::vector<int>{1}) << "no progress window behind the prompt";
-  EXPECT_EQ(s.Owner(), s.session.Ask("processrect")["window"]);
+  const Rect progress = s.session.Ask("processrect")["window"];
+  EXPECT_EQ(s.Owner(), progress);
+  ExpectBelow(s.Modal(), progress);
   EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "", "", ""}));
   std::map<std::string, std::string> status;
   s.session.Ask("status", &status);
