@@ -493,10 +493,11 @@ void Run(const std::string& cmd) {
     QWidget* window = dlg.GetClientWidget()->window();
     std::printf("grabbed %d\n", window->grab().save(QString::fromStdString(arg), "PNG", 80) ? 1 : 0);
   } else if (verb == "status") {
-    // The status line, and the rate the port is (re)opened at.
+    // The status line, the rate the port is (re)opened at, the user set in use.
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());
     std::printf("baud %d\n", theApp.m_nBaudRate);
+    std::printf("userset %d\n", dlg.m_nCurrentUserSet);
   } else if (verb == "text") {
     // "text <id>": a control of the main dialog as shown.
     dlg.GetDlgItemText(std::atoi(arg.c_str()), text);

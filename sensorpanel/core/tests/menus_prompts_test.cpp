@@ -436,7 +436,9 @@ namespace {
 
 // With the settings lock on, a type 13 camera's user sets below 8 ask for
 // the password: a cancelled password dialog sends nothing, the right
-// password goes on to the question and the load.
+// password goes on to the question and the load. The camera refuses that
+// load: the program searches for it again, lists its parameters and takes
+// set 3 as the one in use (its listing names none), the link kept.
 TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
   WindowsSession s("sensorpanel_windows_locked_sets", PtyCamera::Load(TypeFile("alltypes/type13"), 9600), 80);
   ASSERT_EQ(s.opened, std::vector<int>{13});
@@ -453,6 +455,7 @@ TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
   ASSERT_EQ(locked["locked"], "1");
 
   s.session.Ask("answer yes");
+  s.camera.camera.SetSwitches({.refuse = {"LOAD=3"}});
   s.session.Ask("post 32851");  // Load User3
   ASSERT_TRUE(lockShown()) << "no password asked";
   s.session.Ask("lock-cancel");
@@ -463,7 +466,25 @@ TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
   s.session.Ask("lock Secret1");
   EXPECT_TRUE(WaitFor([&] { return loads() == 1; })) << "the load did not follow the password";
 
+  // The search's probe (its wake-up line, then the listing) and the listing
+  // after it.
+  std::vector<std::string> afterLoad;
+  std::map<std::string, std::string> status;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::string> log = s.camera.camera.CommandLog();
+    afterLoad.assign(std::find(log.begin(), log.end(), "LOAD=3"), log.end());
+    afterLoad.erase(std::remove_if(afterLoad.begin(), afterLoad.end(),
+                                   [](const std::string& c) { return c == "TEMP" || c == "temp"; }),
+                    afterLoad.end());
+    s.session.Ask("status", &status);
+    return afterLoad.size() >= 4 && status["userset"] == "3";
+  })) << "no search after the refused load";
+  afterLoad.resize(std::min<size_t>(afterLoad.size(), 4));
+  EXPECT_EQ(afterLoad, (std::vector<std::string>{"LOAD=3", "1", "list", "list"}));
   ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  s.session.Ask("status", &status);
+  EXPECT_EQ(status["userset"], "3");
+  EXPECT_EQ(status["status"].find("disconnected"), std::string::npos) << status["status"];
   s.session.Ask("post 32902");  // the lock off again
   ASSERT_TRUE(lockShown());
   s.session.Ask("lock Secret1");
