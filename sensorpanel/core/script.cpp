@@ -314,6 +314,19 @@ void Run(const std::string& cmd) {
         control->GetWindowText(text);
         std::printf("text %s\n", OneLine(text.str()).c_str());
       }
+  } else if (verb == "combos") {
+    // The shown page's combo boxes: "combo<id> <selected>|<item>|<item>...".
+    if (CCameraPage* page = dlg.ShownPage())
+      for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (child->GetClassNameString().Find("ComboBox") < 0) continue;
+        auto* combo = static_cast<CComboBox*>(child);
+        std::string line = std::to_string(combo->GetCurSel());
+        for (int i = 0; i < combo->GetCount(); ++i) {
+          combo->GetLBText(i, text);
+          line += "|" + OneLine(text.str());
+        }
+        std::printf("combo%d %s\n", child->GetDlgCtrlID(), line.c_str());
+      }
   } else if (verb == "dlgrect") {
     // "dlgrect <id>": the same for a control of the main dialog.
     if (CWnd* control = dlg.GetDlgItem(std::atoi(arg.c_str()))) {
