@@ -222,8 +222,8 @@ TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
 
 // "Write to Camera" of a DIP page with a point the camera refuses: the
 // Skip / Skip All / Stop prompt is owned by the page's main window on the
-// monochrome family-12 page and by the progress window on the colour one,
-// and opens centred over it; Stop ends the write.
+// monochrome family-12 page, centred over it, and by the progress window on
+// the colour one, just below it; Stop ends the write.
 TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
   struct Case {
     const char* model;
@@ -283,7 +283,8 @@ std::vector<std::string> Statuses(screen::Session& session) {
 
 // A bad-pixel page with a list longer than it shows takes the mouse wheel.
 // "Write to Camera" of four pixels the camera refuses runs under the
-// progress window, which owns the Skip / Skip All / Stop prompt; a refused
+// progress window, which owns the Skip / Skip All / Stop prompt and stays in
+// view above it; a refused
 // pixel is listed as "Fail" when its prompt opens, and after Skip All the
 // later ones are refused without a prompt and listed as "Fail" too. A
 // Remove of all of them with Skip All takes every pixel out of the list.
