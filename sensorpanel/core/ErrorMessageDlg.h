@@ -16,5 +16,6 @@ class CErrorMessageDlg : public CBaseDialogEx {
   BOOL m_bSkipAll = FALSE;
 
  private:
+  void KeepOwnerInView();
   DECLARE_MESSAGE_MAP()
 };

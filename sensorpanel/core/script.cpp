@@ -314,6 +314,19 @@ void Run(const std::string& cmd) {
         control->GetWindowText(text);
         std::printf("text %s\n", OneLine(text.str()).c_str());
       }
+  } else if (verb == "combos") {
+    // The shown page's combo boxes: "combo<id> <selected>|<item>|<item>...".
+    if (CCameraPage* page = dlg.ShownPage())
+      for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (child->GetClassNameString().Find("ComboBox") < 0) continue;
+        auto* combo = static_cast<CComboBox*>(child);
+        std::string line = std::to_string(combo->GetCurSel());
+        for (int i = 0; i < combo->GetCount(); ++i) {
+          combo->GetLBText(i, text);
+          line += "|" + OneLine(text.str());
+        }
+        std::printf("combo%d %s\n", child->GetDlgCtrlID(), line.c_str());
+      }
   } else if (verb == "dlgrect") {
     // "dlgrect <id>": the same for a control of the main dialog.
     if (CWnd* control = dlg.GetDlgItem(std::atoi(arg.c_str()))) {
@@ -493,10 +506,11 @@ void Run(const std::string& cmd) {
     QWidget* window = dlg.GetClientWidget()->window();
     std::printf("grabbed %d\n", window->grab().save(QString::fromStdString(arg), "PNG", 80) ? 1 : 0);
   } else if (verb == "status") {
-    // The status line, and the rate the port is (re)opened at.
+    // The status line, the rate the port is (re)opened at, the user set in use.
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());
     std::printf("baud %d\n", theApp.m_nBaudRate);
+    std::printf("userset %d\n", dlg.m_nCurrentUserSet);
   } else if (verb == "text") {
     // "text <id>": a control of the main dialog as shown.
     dlg.GetDlgItemText(std::atoi(arg.c_str()), text);

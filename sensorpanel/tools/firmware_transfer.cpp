@@ -195,7 +195,9 @@ TransferEnd CFirmwareTransfer::DownloadFwdt(bool fpga, const FirmwareImage& imag
 }
 
 // The camera reports ">192".. ">207" while it flashes and ">Ok" at the end.
-// Silence for the whole expected time, or an error marker, is a failure.
+// An error marker is a failure. A camera silent for the whole expected time
+// ends the wait as the percent wait ends it: it may flash without telling,
+// and the re-power notice that follows is what finishes the upgrade.
 TransferEnd CFirmwareTransfer::WaitForMarkers() {
   int value = 0;
   bool seen = false;
@@ -212,7 +214,7 @@ TransferEnd CFirmwareTransfer::WaitForMarkers() {
       ui_.Pump();
     }
     if (m_nExpectedMs > 0) ui_.SetProgress(std::min(99, static_cast<int>(int64_t{value} * 100 / m_nExpectedMs)));
-    if (ui_.NowMs() - start > m_nExpectedMs && !seen) return TransferEnd::Failed;
+    if (ui_.NowMs() - start > m_nExpectedMs && !seen) return TransferEnd::Complete;
   }
   return TransferEnd::Cancelled;
 }

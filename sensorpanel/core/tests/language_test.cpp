@@ -4,6 +4,7 @@
 // and choosing English again gives the English captions back.
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "camera_fixture.h"
 #include "screen_keys.h"
@@ -114,6 +115,86 @@ TEST(SensorpanelLanguage, EachModelsSectionTranslatesItsPages) {
     for (const auto& [english, chinese] : c.captions) {
       EXPECT_TRUE(Holds(texts, english)) << chinese << " did not become " << english;
       EXPECT_FALSE(Holds(texts, chinese)) << chinese << " stayed Chinese";
+    }
+  }
+}
+
+}  // namespace
+namespace {
+
+// A combo box's items, its selected index first.
+std::vector<std::string> Combo(LanguageSession& s, int id) {
+  std::map<std::string, std::string> lines;
+  s.session.Ask("combos", &lines);
+  std::vector<std::string> items;
+  std::stringstream line(lines["combo" + std::to_string(id)]);
+  for (std::string item; std::getline(line, item, '|');) items.push_back(item);
+  return items;
+}
+
+// A type 60 camera's combo boxes in Chinese keep their items in order, the
+// ones the model's section lacks as they were, and the index the camera's
+// listing chose; English gives every item back.
+TEST(SensorpanelLanguage, CombosKeepTheirItemsAndChoice) {
+  struct Case {
+    const char* page;
+    int id;
+    const char* key;  // the camera's value of it, the index chosen
+    int value;
+    std::vector<std::string> english;
+    // In Chinese: the item's text, or empty where only a change is asked for.
+    std::vector<std::string> chinese;
+  };
+  const Case cases[] = {
+      // Partly in the section: "Original" is, the flips are not.
+      {"CCam03_ViewDlg", 1031, "flip", 2, {"Original", "Flip_X", "Flip_Y", "Flip_XY"}, {"", "Flip_X", "Flip_Y", "Flip_XY"}},
+      {"CCam03_GeneralDlg", 2172, "sync", 2, {"Free Run", "External Pulse", "External Pwm"}, {"自由运行", "外部脉冲", ""}},
+      {"CCam03_GeneralDlg", 2170, "ftsc", 1, {"CXP", "IO0"}, {"CXP", "IO0"}},
+  };
+  sim::CameraType type = PtyCamera::Load(TypeFile("alltypes/type60"), kBaud);
+  for (const Case& c : cases)
+    for (sim::CameraType::Param& p : type.params)
+      if (p.key == c.key) p.value = std::to_string(c.value);
+  LanguageSession s;
+  PtyCamera camera(type, 62);
+  ASSERT_EQ(s.session.Ask("open COM62 " + std::to_string(kBaud))["opened"], std::vector<int>{60});
+  // The page stays shown across the switches, which read no listing.
+  for (const char* page : {"CCam03_ViewDlg", "CCam03_GeneralDlg"}) {
+    SCOPED_TRACE(page);
+    s.ClickTab(page);
+    std::map<int, std::string> chosen;
+    for (const Case& c : cases) {
+      if (std::string(c.page) != page) continue;
+      const std::vector<std::string> items = Combo(s, c.id);
+      ASSERT_EQ(items.size(), c.english.size() + 1) << c.id;
+      EXPECT_EQ(std::vector<std::string>(items.begin() + 1, items.end()), c.english) << c.id;
+      EXPECT_EQ(items[0], std::to_string(c.value)) << c.id << ": not the camera's choice";
+      chosen[c.id] = items[0];
+    }
+
+    s.Choose(false);
+    for (const Case& c : cases) {
+      if (std::string(c.page) != page) continue;
+      const std::vector<std::string> items = Combo(s, c.id);
+      ASSERT_EQ(items.size(), c.chinese.size() + 1) << c.id;
+      EXPECT_EQ(items[0], chosen[c.id]) << c.id << ": the choice moved";
+      for (size_t i = 0; i < c.chinese.size(); ++i) {
+        if (c.chinese[i].empty()) {
+          EXPECT_NE(items[i + 1], c.english[i]) << c.id << ": not translated";
+        } else {
+          EXPECT_EQ(items[i + 1], c.chinese[i]) << c.id;
+        }
+      }
+    }
+    s.Shot(std::string("60_") + page + "_combos_chinese.png");
+
+    s.Choose(true);
+    for (const Case& c : cases) {
+      if (std::string(c.page) != page) continue;
+      const std::vector<std::string> items = Combo(s, c.id);
+      ASSERT_EQ(items.size(), c.english.size() + 1) << c.id;
+      EXPECT_EQ(items[0], chosen[c.id]) << c.id;
+      EXPECT_EQ(std::vector<std::string>(items.begin() + 1, items.end()), c.english) << c.id;
     }
   }
 }

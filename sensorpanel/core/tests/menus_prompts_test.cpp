@@ -112,6 +112,16 @@ void ExpectCentredOver(const Rect& inner, const Rect& outer) {
       << "y " << inner[1] << " over " << outer[1] << "+" << outer[3];
 }
 
+// A prompt over a smaller owner (the progress window) opens just below it,
+// centred across it, so the owner stays in view.
+void ExpectBelow(const Rect& inner, const Rect& outer) {
+  ASSERT_EQ(inner.size(), 4u);
+  ASSERT_EQ(outer.size(), 4u);
+  EXPECT_LE(std::abs(inner[0] - (outer[0] + (outer[2] - inner[2]) / 2)), 1)
+      << "x " << inner[0] << " over " << outer[0] << "+" << outer[2];
+  EXPECT_EQ(inner[1], outer[1] + outer[3]) << "y " << inner[1] << " below " << outer[1] << "+" << outer[3];
+}
+
 TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
   WindowsSession s("sensorpanel_windows_menu", PtyCamera::Load(TypeFile("family12"), 0), 71);
   ASSERT_EQ(s.opened, std::vector<int>{34});
@@ -212,8 +222,8 @@ TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
 
 // "Write to Camera" of a DIP page with a point the camera refuses: the
 // Skip / Skip All / Stop prompt is owned by the page's main window on the
-// monochrome family-12 page and by the progress window on the colour one,
-// and opens centred over it; Stop ends the write.
+// monochrome family-12 page, centred over it, and by the progress window on
+// the colour one, just below it; Stop ends the write.
 TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
   struct Case {
     const char* model;
@@ -248,7 +258,10 @@ TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
     ASSERT_TRUE(WaitFor([&] { return (prompt = s.Modal()).size() == 4; })) << "no prompt";
     const Rect owner = c.overProgress ? s.session.Ask("processrect")["window"] : s.session.Ask("where")["dialog"];
     EXPECT_EQ(s.Owner(), owner);
-    ExpectCentredOver(prompt, owner);
+    if (c.overProgress)
+      ExpectBelow(prompt, owner);
+    else
+      ExpectCentredOver(prompt, owner);
     s.Shot(std::string("failed_step_") + c.page + ".png");
     ASSERT_TRUE(s.ClickButton("Stop"));
     EXPECT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }));
@@ -270,7 +283,8 @@ std::vector<std::string> Statuses(screen::Session& session) {
 
 // A bad-pixel page with a list longer than it shows takes the mouse wheel.
 // "Write to Camera" of four pixels the camera refuses runs under the
-// progress window, which owns the Skip / Skip All / Stop prompt; a refused
+// progress window, which owns the Skip / Skip All / Stop prompt and stays in
+// view above it; a refused
 // pixel is listed as "Fail" when its prompt opens, and after Skip All the
 // later ones are refused without a prompt and listed as "Fail" too. A
 // Remove of all of them with Skip All takes every pixel out of the list.
@@ -310,7 +324,9 @@ TEST(SensorpanelMenusAndPrompts, BadPixelWritesAndRemovesRunUnderTheProgressWind
   s.session.Click(write[0] + write[2] / 2, write[1] + write[3] / 2);
   ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no prompt";
   EXPECT_EQ(s.session.Ask("processrect")["shown"], std::vector<int>{1}) << "no progress window behind the prompt";
-  EXPECT_EQ(s.Owner(), s.session.Ask("processrect")["window"]);
+  const Rect progress = s.session.Ask("processrect")["window"];
+  EXPECT_EQ(s.Owner(), progress);
+  ExpectBelow(s.Modal(), progress);
   EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "", "", ""}));
   std::map<std::string, std::string> status;
   s.session.Ask("status", &status);
@@ -421,7 +437,9 @@ namespace {
 
 // With the settings lock on, a type 13 camera's user sets below 8 ask for
 // the password: a cancelled password dialog sends nothing, the right
-// password goes on to the question and the load.
+// password goes on to the question and the load. The camera refuses that
+// load: the program searches for it again, lists its parameters and takes
+// set 3 as the one in use (its listing names none), the link kept.
 TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
   WindowsSession s("sensorpanel_windows_locked_sets", PtyCamera::Load(TypeFile("alltypes/type13"), 9600), 80);
   ASSERT_EQ(s.opened, std::vector<int>{13});
@@ -438,6 +456,7 @@ TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
   ASSERT_EQ(locked["locked"], "1");
 
   s.session.Ask("answer yes");
+  s.camera.camera.SetSwitches({.refuse = {"LOAD=3"}});
   s.session.Ask("post 32851");  // Load User3
   ASSERT_TRUE(lockShown()) << "no password asked";
   s.session.Ask("lock-cancel");
@@ -448,7 +467,25 @@ TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
   s.session.Ask("lock Secret1");
   EXPECT_TRUE(WaitFor([&] { return loads() == 1; })) << "the load did not follow the password";
 
+  // The search's probe (its wake-up line, then the listing) and the listing
+  // after it.
+  std::vector<std::string> afterLoad;
+  std::map<std::string, std::string> status;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::string> log = s.camera.camera.CommandLog();
+    afterLoad.assign(std::find(log.begin(), log.end(), "LOAD=3"), log.end());
+    afterLoad.erase(std::remove_if(afterLoad.begin(), afterLoad.end(),
+                                   [](const std::string& c) { return c == "TEMP" || c == "temp"; }),
+                    afterLoad.end());
+    s.session.Ask("status", &status);
+    return afterLoad.size() >= 4 && status["userset"] == "3";
+  })) << "no search after the refused load";
+  afterLoad.resize(std::min<size_t>(afterLoad.size(), 4));
+  EXPECT_EQ(afterLoad, (std::vector<std::string>{"LOAD=3", "1", "list", "list"}));
   ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  s.session.Ask("status", &status);
+  EXPECT_EQ(status["userset"], "3");
+  EXPECT_EQ(status["status"].find("disconnected"), std::string::npos) << status["status"];
   s.session.Ask("post 32902");  // the lock off again
   ASSERT_TRUE(lockShown());
   s.session.Ask("lock Secret1");

@@ -213,13 +213,14 @@ TEST_F(FirmwareTest, SilentCameraEndsTheUpgradeWithTheNoticeAndARefusedStartAnEx
   CFirmwareTransfer transfer(service, app, ui);
   FirmwareRecord record;
   ASSERT_EQ(transfer.Download(FirmwareKind::Fpga, Image(100), &record), TransferEnd::Complete);
+  // A camera that never answers ends both waits alike: after the expected
+  // time the marker wait, after the first read the percent wait (types 8, 9
+  // and 12), each with the re-power notice and the success text.
   camera->camera.SetSwitches({.silent = true});
-  EXPECT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record), TransferEnd::Failed);
-  EXPECT_EQ(ui.statuses.back(), "Firmware Upgrading Failure");
+  EXPECT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record), TransferEnd::Complete);
+  EXPECT_EQ(ui.statuses.back(), "Firmware Upgrading Success");
   EXPECT_EQ(ui.repower, 1) << "no re-power notice after the wait";
   EXPECT_GT(ui.clock, transfer.m_nExpectedMs);
-  // Types 8, 9 and 12 count their own percentage; one whose count does not
-  // come within the first read is left to flash by itself, as a success.
   ui.repower = 0;
   EXPECT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record, true), TransferEnd::Complete);
   EXPECT_EQ(ui.statuses.back(), "Firmware Upgrading Success");
