@@ -677,8 +677,8 @@ void CSensorpanelDlg::SaveParameterFile() {
     if (dialog.DoModal() != IDOK) return;
     path = dialog.GetPathName().str();
   }
-  // Neither a written nor a failed file is reported.
-  ParameterFile(path).WriteParameterFile(BuildParameterRecords(m_strParamListing, theApp.m_nCameraType));
+  if (!ParameterFile(path).WriteParameterFile(BuildParameterRecords(m_strParamListing, theApp.m_nCameraType)))
+    InformationBox(Pick("Save Zun File Failure", "保存Zun文件失败"));
 }
 
 bool CSensorpanelDlg::LoadParameterFile() {

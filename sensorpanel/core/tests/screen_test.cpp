@@ -237,10 +237,6 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
       session_.Ask("save " + saved);
       EXPECT_EQ(Read(saved), Read(std::string(std::getenv("VORN_SOURCE_DIR")) +
                                   "/sensorpanel/core/tests/golden/family24.ini"));
-      // A file that cannot be written is not reported, as a written one is not.
-      std::map<std::string, std::string> said;
-      session_.Ask("save " + saved + ".missing/family24.ini", &said);
-      EXPECT_FALSE(said.count("msgbox")) << said["msgbox"];
     }
     if (f.type == 6) {
       // In Chinese the same tabs carry their Chinese titles, and the tab the
