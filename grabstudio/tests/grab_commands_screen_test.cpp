@@ -1,0 +1,85 @@
+// Grabstudio's grab commands in a real X server on the simulated Camera Link
+// board: a fixed frame-buffer count from the settings reaches the board, and
+// a camera power notice of a Camera Link board changes nothing.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "GrabcoreParams.h"
+#include "application.h"
+#include "notices.h"
+#include "screen_session.h"
+#include "win32/registry.h"
+
+namespace grabstudio {
+namespace {
+
+// The program's "StatusInfo" buffer settings for the test's run; the
+// defaults again afterwards, so later runs count their buffers themselves.
+class BufferSettings {
+ public:
+  BufferSettings(int automatic, int count) : profile_(kProfileRegistryKey, "Grabstudio") { Write(automatic, count); }
+  ~BufferSettings() { Write(1, 5); }
+  void Write(int automatic, int count) {
+    EXPECT_TRUE(profile_.WriteInt("StatusInfo", "BufferAuto", automatic));
+    EXPECT_TRUE(profile_.WriteInt("StatusInfo", "BufferCount", count));
+  }
+
+ private:
+  RegistryProfile profile_;
+};
+
+class GrabCommandsScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VORN_SIM_FILE",
+           (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim").c_str(), 1);
+  }
+  bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  }
+  std::string Log() {
+    std::map<std::string, std::string> lines;
+    session.Ask("messages", &lines);
+    return lines["log"];
+  }
+  bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
+  int BufferCount() {
+    const std::vector<int> answer = session.Ask("info " + std::to_string(VRN_FRAME_BUFFER_COUNT))["info"];
+    return answer.size() == 2u && answer[1] == 1 ? answer[0] : -1;
+  }
+  // Declared before the session: restored once the program, which writes its
+  // settings as it ends, has ended.
+  std::optional<BufferSettings> buffers;
+  screen::Session session;
+};
+
+TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
+  buffers.emplace(0, 3);
+  session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message"); }, 60)) << Log();
+
+  // "BufferAuto" off: the count is "BufferCount", whatever the frame size.
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Grabbing(); })) << Log();
+  // A camera power loss on a Camera Link board writes nothing and the grab goes on.
+  const std::string before = Log();
+  session.Ask("notice " + std::to_string(WM_CAMERA_POWER));  // handled before the answer
+  EXPECT_EQ(Log(), before);
+  EXPECT_TRUE(Grabbing());
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); })) << Log();
+  EXPECT_EQ(BufferCount(), 3);
+  session.Ask("quit");
+}
+
+}  // namespace
+}  // namespace grabstudio
