@@ -1,6 +1,7 @@
 // Grabstudio's grab commands in a real X server on the simulated Camera Link
-// board: a fixed frame-buffer count from the settings reaches the board, and
-// a camera power notice of a Camera Link board changes nothing.
+// board: a fixed frame-buffer count from the settings reaches the board, a
+// camera power notice of a Camera Link board changes nothing, and a grab
+// asked for while a stop runs is answered with a box.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -78,6 +79,28 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); })) << Log();
   EXPECT_EQ(BufferCount(), 3);
+
+  // A grab asked for while a stop runs (sent with the stop, so that the stop
+  // cannot end first) is answered by a box naming the running stop.
+  const struct {
+    const char* command;
+    const char* box;
+  } busy[] = {
+      {"command 32798", "Grabstudio | Grab(continuouse) process is running.Please wait..."},  // Continuous
+      {"command 32797", "Grabstudio | Grab(continuous) process is running.Please wait..."},   // 1 Shot
+  };
+  for (const auto& b : busy) {
+    session.Ask("command 32798");
+    ASSERT_TRUE(WaitUntil([&] { return Grabbing(); })) << Log();
+    std::map<std::string, std::string> lines;
+    session.Ask(std::string("command 32799\n") + b.command, &lines);
+    EXPECT_EQ(lines["msgbox"], b.box) << b.command;
+    ASSERT_TRUE(WaitUntil([&] {
+      std::map<std::string, std::string> state;
+      session.Ask("frames", &state);
+      return state["idle"] == "1 1" && !Grabbing();
+    })) << Log();
+  }
   session.Ask("quit");
 }
 
