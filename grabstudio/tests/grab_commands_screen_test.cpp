@@ -3,11 +3,13 @@
 // camera power notice of a Camera Link board changes nothing, and a grab
 // asked for while a stop runs is answered with a box.
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GrabcoreParams.h"
 #include "application.h"
@@ -46,11 +48,14 @@ class GrabCommandsScreen : public ::testing::Test {
     }
     return done();
   }
-  std::string Log() {
+  // Asks `command`, keeping the message boxes the program showed meanwhile.
+  std::map<std::string, std::string> Ask(const std::string& command) {
     std::map<std::string, std::string> lines;
-    session.Ask("messages", &lines);
-    return lines["log"];
+    session.Ask(command, &lines);
+    if (!lines["msgbox"].empty()) boxes.push_back(lines["msgbox"]);
+    return lines;
   }
+  std::string Log() { return Ask("messages")["log"]; }
   bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
   bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
   int BufferCount() {
@@ -61,6 +66,7 @@ class GrabCommandsScreen : public ::testing::Test {
   // settings as it ends, has ended.
   std::optional<BufferSettings> buffers;
   screen::Session session;
+  std::vector<std::string> boxes;
 };
 
 TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
@@ -92,15 +98,28 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
   for (const auto& b : busy) {
     session.Ask("command 32798");
     ASSERT_TRUE(WaitUntil([&] { return Grabbing(); })) << Log();
-    std::map<std::string, std::string> lines;
-    session.Ask(std::string("command 32799\n") + b.command, &lines);
-    EXPECT_EQ(lines["msgbox"], b.box) << b.command;
-    ASSERT_TRUE(WaitUntil([&] {
-      std::map<std::string, std::string> state;
-      session.Ask("frames", &state);
-      return state["idle"] == "1 1" && !Grabbing();
-    })) << Log();
+    EXPECT_EQ(Ask(std::string("command 32799\n") + b.command)["msgbox"], b.box) << b.command;
+    ASSERT_TRUE(WaitUntil([&] { return Ask("frames")["idle"] == "1 1" && !Grabbing(); })) << Log();
   }
+  session.Ask("quit");
+}
+
+// A board whose link trained narrower than it needs: the warning comes once
+// after the board was opened, and later refreshes of the pane only show the link.
+TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
+  const std::string sim = std::string(std::getenv("VORN_DATA_DIR")) + "/narrow_link.sim";
+  {
+    std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim");
+    std::ofstream out(sim);
+    out << in.rdbuf() << "fault.narrow_link = 1\n";
+  }
+  setenv("VORN_SIM_FILE", sim.c_str(), 1);
+  session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message") && !boxes.empty(); }, 30)) << Log() << " | " << Ask("pane 14")["pane"];
+  for (int i = 0; i < 2; ++i) Ask("notice " + std::to_string(WM_UPDATE_PCIE_STATE));
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "Grabstudio | Warning : The line link is insufficient. It is recommended to replace the board or slot."});
+  EXPECT_EQ(Ask("pane 14")["pane"], "PCIe State: 2.5GT/s x1");
   session.Ask("quit");
 }
 
