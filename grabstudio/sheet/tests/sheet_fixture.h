@@ -51,6 +51,15 @@ class SheetFixture : public ::testing::Test {
     };
   }
 
+  // A modeless sheet for the page rules.
+  std::unique_ptr<CSheetConfigurationContainer> Open() {
+    auto sheet = std::make_unique<CSheetConfigurationContainer>(env);
+    EXPECT_TRUE(sheet->Create());
+    sheet->ShowWindow(mfc::SW_SHOW);
+    mfc::PumpMessages();
+    return sheet;
+  }
+
   WorkbenchState app;
   AppSettings settings;
   MemoryProfile profile;

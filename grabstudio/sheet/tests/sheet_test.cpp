@@ -19,14 +19,6 @@ using namespace test;
 
 class ConfigurationSheet : public SheetFixture {
  protected:
-  // A modeless sheet for the page rules.
-  std::unique_ptr<CSheetConfigurationContainer> Open() {
-    auto sheet = std::make_unique<CSheetConfigurationContainer>(env);
-    EXPECT_TRUE(sheet->Create());
-    sheet->ShowWindow(SW_SHOW);
-    mfc::PumpMessages();
-    return sheet;
-  }
   int Info(unsigned id) {
     int v = -12345;
     EXPECT_TRUE(VornGetInfo(doc->board, id, &v)) << std::hex << id;

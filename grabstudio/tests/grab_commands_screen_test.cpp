@@ -1,0 +1,127 @@
+// Grabstudio's grab commands in a real X server on the simulated Camera Link
+// board: a fixed frame-buffer count from the settings reaches the board, a
+// camera power notice of a Camera Link board changes nothing, and a grab
+// asked for while a stop runs is answered with a box.
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GrabcoreParams.h"
+#include "application.h"
+#include "notices.h"
+#include "screen_session.h"
+#include "win32/registry.h"
+
+namespace grabstudio {
+namespace {
+
+// The program's "StatusInfo" buffer settings for the test's run; the
+// defaults again afterwards, so later runs count their buffers themselves.
+class BufferSettings {
+ public:
+  BufferSettings(int automatic, int count) : profile_(kProfileRegistryKey, "Grabstudio") { Write(automatic, count); }
+  ~BufferSettings() { Write(1, 5); }
+  void Write(int automatic, int count) {
+    EXPECT_TRUE(profile_.WriteInt("StatusInfo", "BufferAuto", automatic));
+    EXPECT_TRUE(profile_.WriteInt("StatusInfo", "BufferCount", count));
+  }
+
+ private:
+  RegistryProfile profile_;
+};
+
+class GrabCommandsScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VORN_SIM_FILE",
+           (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim").c_str(), 1);
+  }
+  bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  }
+  // Asks `command`, keeping the message boxes the program showed meanwhile.
+  std::map<std::string, std::string> Ask(const std::string& command) {
+    std::map<std::string, std::string> lines;
+    session.Ask(command, &lines);
+    if (!lines["msgbox"].empty()) boxes.push_back(lines["msgbox"]);
+    return lines;
+  }
+  std::string Log() { return Ask("messages")["log"]; }
+  bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
+  int BufferCount() {
+    const std::vector<int> answer = session.Ask("info " + std::to_string(VRN_FRAME_BUFFER_COUNT))["info"];
+    return answer.size() == 2u && answer[1] == 1 ? answer[0] : -1;
+  }
+  // Declared before the session: restored once the program, which writes its
+  // settings as it ends, has ended.
+  std::optional<BufferSettings> buffers;
+  screen::Session session;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
+  buffers.emplace(0, 3);
+  session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message"); }, 60)) << Log();
+
+  // "BufferAuto" off: the count is "BufferCount", whatever the frame size.
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Grabbing(); })) << Log();
+  // A camera power loss on a Camera Link board writes nothing and the grab goes on.
+  const std::string before = Log();
+  session.Ask("notice " + std::to_string(WM_CAMERA_POWER));  // handled before the answer
+  EXPECT_EQ(Log(), before);
+  EXPECT_TRUE(Grabbing());
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); })) << Log();
+  EXPECT_EQ(BufferCount(), 3);
+
+  // A grab asked for while a stop runs (sent with the stop, so that the stop
+  // cannot end first) is answered by a box naming the running stop.
+  const struct {
+    const char* command;
+    const char* box;
+  } busy[] = {
+      {"command 32798", "Grabstudio | Grab(continuouse) process is running.Please wait..."},  // Continuous
+      {"command 32797", "Grabstudio | Grab(continuous) process is running.Please wait..."},   // 1 Shot
+  };
+  for (const auto& b : busy) {
+    session.Ask("command 32798");
+    ASSERT_TRUE(WaitUntil([&] { return Grabbing(); })) << Log();
+    EXPECT_EQ(Ask(std::string("command 32799\n") + b.command)["msgbox"], b.box) << b.command;
+    ASSERT_TRUE(WaitUntil([&] { return Ask("frames")["idle"] == "1 1" && !Grabbing(); })) << Log();
+  }
+  session.Ask("quit");
+}
+
+// A board whose link trained narrower than it needs: the warning comes once
+// after the board was opened, and later refreshes of the pane only show the link.
+TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
+  const std::string sim = std::string(std::getenv("VORN_DATA_DIR")) + "/narrow_link.sim";
+  {
+    std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim");
+    std::ofstream out(sim);
+    out << in.rdbuf() << "fault.narrow_link = 1\n";
+  }
+  setenv("VORN_SIM_FILE", sim.c_str(), 1);
+  session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message") && !boxes.empty(); }, 30)) << Log() << " | " << Ask("pane 14")["pane"];
+  for (int i = 0; i < 2; ++i) Ask("notice " + std::to_string(WM_UPDATE_PCIE_STATE));
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "Grabstudio | Warning : The line link is insufficient. It is recommended to replace the board or slot."});
+  EXPECT_EQ(Ask("pane 14")["pane"], "PCIe State: 2.5GT/s x1");
+  session.Ask("quit");
+}
+
+}  // namespace
+}  // namespace grabstudio
