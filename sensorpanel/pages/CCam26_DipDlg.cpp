@@ -9,7 +9,7 @@ void RegisterCCam26_DipDlg() {
       {RadioRow("Multi-line Gain:", {"x0.5", "x1"}, {1001, 1002}, "mlgn"),
        WaitRadio("Data Mode:", {"Original", "Corrected", "Test Pattern1", "Test Pattern2"}, {1003, 1004, 1005, 1006},
                  "dmod", 10000),
-       DecimalRow("Digital Gain:", {1007, 1008, 1009}, "dign", 0.01, 8, 0.001, "%.3f"),
+       With(DecimalRow("Digital Gain:", {1007, 1008, 1009}, "dign", 0.01, 8, 0.001, "%.3f"), &Field::stepClamps, true),
        EditRow("Digital Offset:", {1010, 1011, 1012}, "dios", {-1023, 1023})},
       {"dios", "dign", "dmod", "mlgn"}});
   RegisterPlainTablePage("CCam26_DipDlg", table);

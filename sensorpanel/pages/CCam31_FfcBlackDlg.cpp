@@ -18,6 +18,7 @@ PageTable MakeTable(FfcStyle style) {
   const double gainTop = cam31 ? 7.998 : 16;
   Field gain = DecimalRow("Digital Gain:", {2436, 2437, 2438}, "dign", 0.01, gainTop, 0.001, "%.3f");
   if (cam31) gain.scale = 512;
+  gain.stepClamps = true;
   Field correction = RadioRow("Correction:", {"Disable", "Enable"}, {2422, 2423}, "ffcr");
   correction.waitMs = cam31 ? 2000 : 10000;
   Field mode = RadioRow(cam31 ? "Calibration Mode:" : "Calibration Reference Mode:",

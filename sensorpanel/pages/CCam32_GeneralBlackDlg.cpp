@@ -18,6 +18,7 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
     Field factor = colour ? DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.5, 2, 0.002, "%.3f")
                           : DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.154, 1048575, 0.0005, "%.3f");
     factor.scale = 2048;
+    factor.stepClamps = true;
     // Family 32 steps by 0.0005: a step and a Set show the data exchange's
     // own form, which keeps the fourth decimal that "%.3f" would drop.
     if (family32) factor.changedFormat = "%.15g";

@@ -19,7 +19,7 @@ PageTable Cam37StyleTable(bool cam37) {
   if (cam37) {
     Field lines = IndexCombo("Line Mode:", {"Line1", "Line2", "2Lines Sum", "2Lines Average"}, 1984, "lmod", 8000);
     lines.values = {1, 2, 5, 6};
-    lines.unlistedClears = true;  // a listed value that names no line mode shows none
+    // A listed value that names no line mode shows none.
     fields.push_back(lines);
   }
   return PageTable{cam37 ? 437u : 438u, std::move(fields),

@@ -24,7 +24,7 @@ const PageTable& Table() {
          ActionRow("Write to Camera", IDC_WRITE, "", 0), ffc, ActionRow("Init", 2786, "ffcl=0", 4000),
          ActionRow("Calibrate", 2787, "ffcl=1", 60000),
          RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1"}, {2788, 2789, 2790}, "dmod"),
-         ReadFrom(DecimalRow("Digital Gain:", {2792, 2793, 2794}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"),
+         SpinFocuses(ReadFrom(DecimalRow("Digital Gain:", {2792, 2793, 2794}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign")),
          EditRow("Digital Offset:", {2795, 2796, 2797}, "dios", {-16383, 16383})},
         {"dmod", "ffcr", "dsnu", "dign", "dios", "ctst"}};
   }();

@@ -27,12 +27,11 @@ std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
   dmod.waitMs = 5000;
   Field baud = BaudRow(base + 1, kBaudRates7);
   baud.caption = "BaudRate:";  // the DIP group's own label
-  baud.baudUnstored = true;
   return {dmod,
           baud,
           ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
           ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
-          DigitalGain256Row(EditIds(base + 10)),
+          With(DigitalGain256Row(EditIds(base + 10)), &Field::stepClamps, true),
           EditRow("Digital Offset:", EditIds(base + 20), "dios", {-4096, 4095})};
 }
 
@@ -89,7 +88,9 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
       {ComboRow("Horizontal:", {"Left to Right", "Right to Left"}, 6020, "hdir"),
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
-       ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
+       // An index past the count is reset by the page after the read.
+       With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
+            &Field::unlistedClears, false),
        StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16)),
        StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16)),
        // A refused ROI box keeps the click until the next listing.

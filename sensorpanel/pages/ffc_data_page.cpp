@@ -53,7 +53,7 @@ PageTable MakeTable() {
        ActionRow("Init", IDC_INIT, "", 20000),
        ActionRow("Exec", IDC_EXEC, "", 30000),
        dataMode,
-       DecimalRow("Digital Gain:", {1736, 1621, 1744}, "dign", 0.01, 8, 0.001, "%.3f", 5000),
+       With(DecimalRow("Digital Gain:", {1736, 1621, 1744}, "dign", 0.01, 8, 0.001, "%.3f", 5000), &Field::stepClamps, true),
        EditRow("Digital Offset:", {1623, 1624, 1745}, "dios", {-1023, 1023}, 5000),
        Stepped(Aligned(EditRow("Offset:", {2473, 2474, 2475}, "ffcs", {0, 8304}), 16), 16),
        Stepped(Aligned(EditRow("Width:", {2476, 2477, 2478}, "ffcw", {16, 8320}), 16), 16),

@@ -173,7 +173,7 @@ PageTable IntEditTable(UINT idd, UINT base, const std::vector<std::tuple<std::st
 Field DigitalGain256Row(std::vector<UINT> ids, int waitMs) {
   // Its arrows step the gain where it stands: the focus stays put.
   Field f =
-      KeepsFocus(Wire(DecimalRow("Digital Gain:", std::move(ids), "dign", 0.01, 8, 0.001, "%d", waitMs), 256, -1));
+      Wire(DecimalRow("Digital Gain:", std::move(ids), "dign", 0.01, 8, 0.001, "%d", waitMs), 256, -1);
   f.shownFormat = "%.3f";
   return f;
 }

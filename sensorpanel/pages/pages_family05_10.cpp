@@ -155,9 +155,9 @@ PageTable Cam05GeneralTable(bool cam05) {
       cam05 ? 288u : 293u,
       {gain, IndexCombo("Mode:", modes, 1105, "clnk", 5000), BaudRow(1106, LineScanRates()),
        RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {1107, 1108, 1109}, "sync"),
-       // Their arrows step the value where it stands: the focus stays put.
-       KeepsFocus(DecimalRow("Line Period(us):", {1110, 1111, 1112}, "tprd", cam05 ? 54 : 22, 50000, 0.001, "%.3f")),
-       KeepsFocus(DecimalRow("Exposure Time(us):", {1113, 1114, 1115}, "texp", 1, 49998, 0.001, "%.3f")),
+       // Their arrows step the value where it stands, within the limits.
+       With(DecimalRow("Line Period(us):", {1110, 1111, 1112}, "tprd", cam05 ? 54 : 22, 50000, 0.001, "%.3f"), &Field::stepClamps, true),
+       With(DecimalRow("Exposure Time(us):", {1113, 1114, 1115}, "texp", 1, 49998, 0.001, "%.3f"), &Field::stepClamps, true),
        CheckRow("Maximum Exposure", 1116, "tmax")},
       {"pagn", "clnk", "sync", "tprd", "texp", "tmax", "baud"},
       {},

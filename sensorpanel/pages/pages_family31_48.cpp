@@ -196,13 +196,13 @@ void RegisterRoiViewPage(const std::string& pageClass, const PageTable& table, S
 Field TapNumberCombo(std::vector<std::string> items) {
   Field f = IndexCombo("Tap Number:", std::move(items), 2405, "clnk", 2000, OnSuccess::List);
   f.values = {2, 4, 8, 10};
-  return f;
+  return With(f, &Field::unlistedClears, false);  // a number no entry names leaves the entry as it was
 }
 
 Field DataFormatCombo() {
   Field f = IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List);
   f.values = {8, 10, 12};
-  return f;
+  return With(f, &Field::unlistedClears, false);
 }
 
 Field PixelClockCombo(UINT id, std::vector<std::string> items) {

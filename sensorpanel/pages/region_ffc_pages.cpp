@@ -80,7 +80,9 @@ PageTable MakeTable(const Style& s) {
                         {2219, 2220, 2221, 2222}, "dmod");
   data.waitMs = s.dmodWait;
   fields.push_back(data);
-  fields.push_back(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"));
+  // Families 36, 43 and 45 clamp a step of the gain to its limits.
+  fields.push_back(With(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"), &Field::stepClamps,
+                        !s.colour));
   fields.push_back(EditRow("Digital Offset:", {2239, 2240, 2241}, "dios", {-1023, 1023}));
   if (s.gamma) fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
   // The calibration in "FFC", the output in "DIP", gamma above both.
