@@ -118,7 +118,8 @@ PageTable Cam09GeneralTable(bool cam10) {
   std::vector<std::string> order = {"pagn", "trsc", "adgn", "anos", "sync", "txp2", "sxp2", "texp", "tprd"};
   if (cam10) {
     // A refused exposure id stays clicked until the next listing.
-    Field id = RefusedStays(RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000));
+    Field id = With(RefusedStays(RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000)),
+                    &Field::listingWins, true);
     id.waitMs = 6000;
     fields.push_back(id);
     fields.push_back(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000));
@@ -133,7 +134,8 @@ PageTable Cam09ViewTable(bool cam10) {
   Field width = Stepped(Aligned(EditRow("Width:", {2185, 2186, 2187}, "a1cc", {step, 16384}, 10000), step), step);
   Field direction = UpperRadio("Scan Direction:", {"Left to Right", "Right to Left"}, {1704, 1705}, "hdir");
   // The binning modes change the output: the listing brings the new state.
-  Field binning = UpperRadio("Binning Mode:", {"1x1", "2x1", "4x1"}, {1710, 1711, 1712}, "binn", 2000, OnSuccess::List);
+  Field binning =
+      With(UpperRadio("Binning Mode:", {"1x1", "2x1", "4x1"}, {1710, 1711, 1712}, "binn", 2000, OnSuccess::List), &Field::listingWins, true);
   Field vertical = UpperRadio("Vertical Binning Mode:", {"1x1", "1x2", "1x4"}, {2551, 2552, 1036}, "vbin");
   vertical.values = {0, 1, 3};
   for (Field* f : {&direction, &binning, &vertical}) f->restoreFirst = false;
