@@ -178,7 +178,7 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
     f.waitMs = 5000;
     return shown ? f : Hidden(f);
   };
-  return PageTable{
+  return Grouped(PageTable{
       idd,
       {combo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 6100, "sync", true),
        combo("Max Line Rate:", {"68K", "55K"}, kMaxLineRate, "lrcl", showAll),
@@ -190,7 +190,10 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
        EditRow("Debounce Period:", EditIds(6140), "ftdp", {0, 10000}),
        combo("Polarity:", {"Positive", "Negative"}, 6150, "sopr", showAll),
        combo("Pull-Up:", {"Internal 3.3V", "External 5~24V"}, 6151, "sopu", showAll)},
-      {"sync", "lrcl", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdl", "ftdp", "sopr", "sopu"}};
+      {"sync", "lrcl", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdl", "ftdp", "sopr", "sopu"}},
+                 {{"Exposure", {"sync", "lrcl", "tprd", "texp", "tmax"}},
+                  {"Line Trigger", {"ftsc", "ftpr", "ftdl", "ftdp"}},
+                  {"Strobe Output", {"sopr", "sopu"}}});
 }
 
 namespace {

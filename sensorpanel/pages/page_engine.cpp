@@ -113,12 +113,13 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 namespace {
 
 // A check box or button marked sameRow joins the row of the check box or
-// button shown before it; an edit without Set, the row of such an edit.
+// button shown before it; an edit without Set, the row of such an edit or
+// of a check box.
 bool JoinsRow(const Field& f, const Field* previous) {
   const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
   const auto bare = [](const Field& g) { return IsEdit(g.kind) && !SetId(g); };
   return f.sameRow && !f.hidden && previous &&
-         ((narrow(f) && narrow(*previous)) || (bare(f) && bare(*previous)));
+         ((narrow(f) && narrow(*previous)) || (bare(f) && (bare(*previous) || previous->kind == FieldKind::Check)));
 }
 
 // A group member names a field by its key, or by "#" and its first id.

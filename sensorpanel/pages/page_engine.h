@@ -370,7 +370,7 @@ inline Field Labelled(Field f, std::string label) {
 }
 // A check box or button to the right of the one before it; an edit without
 // a Set button (and without a label) to the right of the edit before it,
-// when that has no Set button either.
+// when that has no Set button either, or of the check box before it.
 inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;

@@ -181,6 +181,21 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam18_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam19_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam20_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam05_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam06_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam10_FFCDlg", {"FFC", "FPN Correction"}},
+    {"CCam09_AdvancedDlg", {"CamLink Serial Port"}},
+    {"CCam10_AdvancedDlg", {"CamLink Serial Port"}},
+    // Family 15 hides the whole "Strobe Output" group.
+    {"CCam15_AdvancedDlg", {"Exposure", "Line Trigger"}},
+    {"CCam16_AdvancedDlg", {"Exposure", "Line Trigger", "Strobe Output"}},
+    {"CCam16_DipBlackDlg", {"DIP"}},
+    {"CCam24_GammaDlg", {"Gamma Correction Factor"}},
+    {"CCam24_AdvancedDlg", {"Digital Process", "CameraLink"}},
+    {"CCam25_FFCDlg", {"FFC", "Spatial Correction", "DIP", "Parallax Correction"}},
+    {"CCam25_GeneralDlg", {"CameraLink"}},
+    {"CCam25_AdvancedDlg", {"ROI"}},
+    {"CCam47_FFCBlackDlg", {"DSNU", "FFC", "Data Mode", "Digital Gain && Offset"}},
 };
 
 // The labels a page shows beside controls that have no text of their own.
@@ -195,6 +210,14 @@ const std::map<std::string, std::vector<std::string>> kLabels = {
     {"CCam49_GainOffsetDlg", {"Calibration:"}},
     {"CCam15_FfcBlackDlg", {"BaudRate:"}},
     {"CCam16_FfcDlg", {"BaudRate:"}},
+    {"CCam05_FFCDlg", {"Denoise:", "Line Select:"}},
+    {"CCam10_FFCDlg", {"Manual:"}},
+    {"CCam25_FFCDlg", {"Multi-line Gain:"}},
+    {"CCam47_FFCBlackDlg", {"Flat Field Calibration:"}},
+    {"CCam47_GeneralBlackDlg", {"BaudRate:"}},
+    {"CCam31_FfcBlackDlg", {"BaudRate:"}},
+    {"CCam33_FfcBlackDlg", {"BaudRate:"}},
+    {"CCam33_FfcDlg", {"BaudRate:"}},
 };
 
 constexpr int kCom = 40;

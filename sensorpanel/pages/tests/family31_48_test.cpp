@@ -920,6 +920,21 @@ TEST_F(TdiFfcPoints, SkippedPointsTurnTheCorrectionOnAgain) {
   EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
 }
 
+// A Cancel pressed while the correction was switched off writes no point,
+// and the correction stays off.
+TEST_F(TdiFfcPoints, ACancelBeforeTheFirstPointWritesNone) {
+  ASSERT_NE(open.page, nullptr);
+  open.host.chosenFile = dir + "/tdi_cancelled_points.csv";
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{1, 1}, {2, 2}}, 2).ok);
+  Click(2781);
+  open.host.cancelled = true;
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), std::vector<std::string>{"ffcr=0"});
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
+  EXPECT_FALSE(open.host.inTransfer);
+}
+
 TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
   ASSERT_NE(open.page, nullptr);
   // A file of no points is reported as empty, one that cannot be read as such.
