@@ -196,6 +196,14 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam25_GeneralDlg", {"CameraLink"}},
     {"CCam25_AdvancedDlg", {"ROI"}},
     {"CCam47_FFCBlackDlg", {"DSNU", "FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam26_DipDlg", {"DIP"}},
+    {"CCam26_GeneralDlg", {"Scan Direction", "ROI", "CameraLink"}},
+    {"CCam27_GeneralDlg", {"CameraLink"}},
+    {"CCam28_GeneralDlg", {"CameraLink"}},
+    {"CCam28_AdvancedDlg", {"Scan Direction", "ROI", "Time Delay Integration"}},
+    {"CCam29_TimeDivisionDlg", {"Time Division Strobe"}},
+    {"CCam31_AdvancedDlg", {"Image Output Control", "Line Trigger", "Scan Direction"}},
+    {"CCam33_AdvancedDlg", {"Line Trigger"}},
 };
 
 // The labels a page shows beside controls that have no text of their own.
@@ -218,6 +226,8 @@ const std::map<std::string, std::vector<std::string>> kLabels = {
     {"CCam31_FfcBlackDlg", {"BaudRate:"}},
     {"CCam33_FfcBlackDlg", {"BaudRate:"}},
     {"CCam33_FfcDlg", {"BaudRate:"}},
+    {"CCam27_FFCDlg", {"Line Select:"}},
+    {"CCam28_FFCDlg", {"Line Select:"}},
 };
 
 constexpr int kCom = 40;
