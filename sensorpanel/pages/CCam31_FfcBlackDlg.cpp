@@ -71,7 +71,7 @@ PageTable MakeTable(FfcStyle style) {
 class CFfcBlackPage : public CFlatFieldPage {
  public:
   CFfcBlackPage(const PageTable& table, std::string pageClass, FfcStyle style)
-      : CFlatFieldPage(table, std::move(pageClass), {IDC_LP_FILTER, 2425, 2428, 2429, {"dref", "refr", "refg", "refb"}}),
+      : CFlatFieldPage(table, std::move(pageClass), {IDC_LP_FILTER, 2425, 2428, 2429, {"dref", "refr", "refg", "refb"}, true}),
         m_bCam31(style == FfcStyle::Cam31) {}
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {

@@ -107,7 +107,8 @@ class CRegionFfcPage : public CFlatFieldPage {
       : CFlatFieldPage(table, style.pageClass,
                        {IDC_LP, IDC_LP_WIDTH, IDC_MODE_OFF, IDC_MODE_ON,
                         style.colour ? std::vector<std::string>{"Refr", "Refg", "Refb", "Refc"}
-                                     : std::vector<std::string>{"refm"}}),
+                                     : std::vector<std::string>{"refm"},
+                        true}),
         m_style(style) {}
 
   BOOL OnInitDialog() override {

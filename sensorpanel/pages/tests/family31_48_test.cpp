@@ -1112,5 +1112,42 @@ TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
   }
 }
 
+// A listed gamma shows in the data exchange's own form: 0.455, not 0.46.
+TEST(LineScanGamma, AListedGammaShowsAllItsDecimals) {
+  PreparePages();
+  for (const auto& [pageClass, type] : {std::pair{"CCam36_FFCDlg", 19}, std::pair{"CCam38_ColorClbDlg", 21}}) {
+    SCOPED_TRACE(pageClass);
+    OpenPage open(pageClass, "family35", type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    ASSERT_TRUE(open.host.SendCommand("gama=0.455", 2000, 1));
+    open.host.ReadListing();
+    EXPECT_EQ(Text(open.page, 2827), "0.455");
+  }
+}
+
+// The flat-field pages of families 31, 36 and 38 leave their reference level
+// and low-pass width enabled until a listing names the keys that rule them;
+// a listed reference mode of 0 then disables the level.
+TEST(LineScanFlatField, ControlsStayEnabledUntilTheListingRulesThem) {
+  PreparePages();
+  const struct {
+    const char *pageClass, *file;
+    int type;
+    unsigned reference, lowPassWidth;
+  } cases[] = {{"CCam31_FfcBlackDlg", "family31", 10, 2430, 2425},
+               {"CCam36_FFCDlg", "family35", 19, 2231, 2226},
+               {"CCam38_FFCDlg", "family35", 21, 2632, 2226}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.file, c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_TRUE(open.page->GetDlgItem(static_cast<int>(c.reference))->IsWindowEnabled());
+    EXPECT_TRUE(open.page->GetDlgItem(static_cast<int>(c.lowPassWidth))->IsWindowEnabled());
+    ASSERT_TRUE(open.host.SendCommand("ffcm=0", 2000, 1));
+    open.host.ReadListing();
+    EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(c.reference))->IsWindowEnabled());
+  }
+}
+
 }  // namespace
 }  // namespace sensorpanel::test
