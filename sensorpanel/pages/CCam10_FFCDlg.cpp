@@ -102,7 +102,8 @@ class CCam10_FFCDlg : public CFlatFieldPage {
   }
 
  private:
-  void Say(const Text& text) { ShowPageMessage(text.english, text.chinese); }
+  // The raw-image calibration's messages are Chinese for language 0, else English.
+  void Say(const Text& text) { ShowPageMessage(text.english, text.chinese, true); }
   int Language() const {
     ICameraPageHost* host = PageHost();
     return host ? host->Language() : 1;
@@ -141,7 +142,7 @@ class CCam10_FFCDlg : public CFlatFieldPage {
     return true;
   }
 
-  void Report(ffc::Check check) { ShowPageMessage(ffc::CheckMessage(check, 1), ffc::CheckMessage(check, 0)); }
+  void Report(ffc::Check check) { ShowPageMessage(ffc::CheckMessage(check, 1), ffc::CheckMessage(check, 0), true); }
 
   void StartPrnu() {
     ICameraPageHost* host = PageHost();

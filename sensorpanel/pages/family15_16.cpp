@@ -91,8 +91,9 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        // An index past the count is reset by the page after the read.
        With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
             &Field::unlistedClears, false),
-       StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16)),
-       StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16)),
+       // The region's step is 8 until the first read, 16 from then on.
+       StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 8), 8)),
+       StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 8), 8)),
        // A refused ROI box keeps the click until the next listing.
        RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)),
        // Items and values follow the camera type (tap table).
@@ -126,6 +127,7 @@ class CFamily15General : public CLineScanPage {
     for (int n : taps) items.push_back(std::to_string(n));
     SetComboItems(kTapCombo, items);
     SetComboValues("clnk", taps);
+    for (const char* key : {"rics", "ricc"}) SetEditAlign(key, 16, 16);
     // The index list first holds the listed regions, so that the listed
     // index is taken even when the count grew since the last listing.
     int listed = 0;

@@ -807,10 +807,10 @@ void CTablePage::ClampEdit(int f) {
   ShowChangedEdit(f, v);
 }
 
-void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
+void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese, bool englishOtherwise) {
   ICameraPageHost* host = PageHost();
   if (!host) return;
-  if (host->Language() == 1) host->ShowInformation(english.c_str());
+  if (host->Language() == 1 || (englishOtherwise && host->Language() != 0)) host->ShowInformation(english.c_str());
   if (host->Language() == 0) host->ShowInformation(chinese.c_str());
 }
 

@@ -569,8 +569,9 @@ class CTablePage : public CCameraPage {
   // UpdateData(TRUE): what the controls show becomes the shown values (an
   // edit without a number keeps its value).
   void TakeControls();
-  // A message box of the page in the current language (none for other languages).
-  void ShowPageMessage(const std::string& english, const std::string& chinese);
+  // A message box of the page in the current language (none for other
+  // languages, or with englishOtherwise the English text for any but Chinese).
+  void ShowPageMessage(const std::string& english, const std::string& chinese, bool englishOtherwise = false);
   void RestoreUnappliedEdit();
   // The alignment (and spin step) of an integer edit as the camera type asks.
   void SetEditAlign(const std::string& key, int align, int step = 0);
