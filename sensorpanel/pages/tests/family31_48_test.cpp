@@ -220,6 +220,8 @@ const PageCases kColour33[] = {
     {"CCam33_GeneralDlg",
      "family33",
      {
+         {"the region's Set puts back no typed factor", 5, 0, {Type(2417, "1.25"), Click(2400)}, {"list", "rics=0"},
+          {{2417, "1.25"}}},
          {"ROI start 1925 is 1920 once the width allows it", 5, 0,
           {Type(2401, "128"), Enter(2401), Type(2398, "1925"), Leave(2398)}, {"list", "ricc=128"}, {{2398, "1920"}}},
          {"ROI start 13 is 8, width 1000 is 992, sent by Set only", 5, 0,
