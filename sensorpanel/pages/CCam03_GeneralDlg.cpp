@@ -9,7 +9,7 @@ namespace {
 constexpr UINT kSync = 2172, kStrobe = 2174, kTriggerPolarity = 2171, kPicture = 1081;
 
 const PageTable& Table() {
-  static const PageTable t = [] {
+  static const PageTable t = ReadsControlsFirst([] {
     auto combo = [](std::string caption, std::vector<std::string> items, UINT id, std::string key) {
       Field f = ComboRow(std::move(caption), std::move(items), id, std::move(key));
       f.waitMs = 5000;
@@ -25,7 +25,7 @@ const PageTable& Table() {
                       WithExtraTime(EditRow("Exposure Time(t2,us):", {2167, 2168, 2169}, "texp", {0, 50000000})),
                       EditRow("Delay(t3,us):", {2158, 2159, 2160}, "tftd", {0, 10000000})},
                      {"pagn", "sync", "sopr", "texp", "tprd", "ftsc", "ftpr", "tftd"}};
-  }();
+  }());
   return t;
 }
 

@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = FamilyTecTable(393, 55, true);
+  static const PageTable t = ReadsControlsFirst(FamilyTecTable(393, 55, true));
   return t;
 }
 

@@ -11,12 +11,13 @@ const PageTable& Table() {
   static const PageTable table = [] {
     // The reference level has no spin, no Set and no clamp: it goes with
     // "Exec" only, as typed; the camera judges it.
-    Field dref = EditRow("Reference", {kDref, 0, 0}, "dref", {INT_MIN, INT_MAX});
+    // It stands beside the "Reference" box, without a label of its own.
+    Field dref = OnSameRow(EditRow("", {kDref, 0, 0}, "dref", {INT_MIN, INT_MAX}));
     dref.enter = false;
     PageTable t{198,
                 {CommandButton("Init", kInit, "dcal=0", 200000), CommandButton("Exec", kExec, "", 200000),
                  CheckRow("Reference", kReference, "Reference"), dref, CheckRow("PRNU Correction", 1184, "prnu"),
-                 RadioRow("Data Mode", {"Original", "Corrected", "Test Pattern"}, {1185, 1186, 1187}, "dmod"),
+                 RadioRow("", {"Original", "Corrected", "Test Pattern"}, {1185, 1186, 1187}, "dmod"),
                  IndexCombo("Line Mode:", {"1 Line Calculation", "2 Line Calculation", "4 Line Calculation"}, 1188,
                             "tmod", 2000),
                  IndexCombo("Line Selection:", {"0", "1", "2", "3"}, 1189, "lmod", 2000),

@@ -10,7 +10,8 @@ constexpr UINT kTap = 1124, kFormat = 1125;
 
 const PageTable& Table() {
   static const PageTable table = [] {
-    Field gain = ReadFrom(DecimalRow("Digital Gain:", {1135, 1136, 1137}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign");
+    Field gain = With(ReadFrom(DecimalRow("Digital Gain:", {1135, 1136, 1137}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"),
+                      &Field::stepClamps, true);
     Field offset = ReadFrom(EditRow("Digital Offset:", {1138, 1139, 1140}, "DIOS", {-1023, 1023}), "dios");
     Field tap = WithConflict(IndexCombo("Tap Number:", {"4Tap", "8Tap", "10Tap"}, kTap, "tap", 2000), kTapConflict);
     // Enter sends the line period as typed; leaving the edit clamps it.

@@ -36,11 +36,11 @@ const PageTable& Table() {
     for (Field& f : FlatFieldCommonRows()) fields.push_back(std::move(f));
     fields.push_back(Stepped(Aligned(EditRow("Offset:", {2242, 2243, 2244}, "ffcs", {0, 16368}), 16), 16));
     fields.push_back(Stepped(Aligned(EditRow("Width:", {2245, 2246, 2247}, "ffcw", {16, 16384}), 16), 16));
-    fields.push_back(CommandButton("Init", 2201, "dcal=0", 15000));
-    fields.push_back(CommandButton("Exec", 2202, "dcal=1", 15000));
-    fields.push_back(RadioRow("FPN Correction:", {"Disable", "Enable"}, {2203, 2204}, "dsnu"));
-    fields.push_back(CommandButton("Init", 2205, "bcal=0", 15000));
-    fields.push_back(CommandButton("Exec", 2206, "bcal=1", 15000));
+    fields.push_back(Labelled(CommandButton("Init", 2201, "dcal=0", 15000), "Manual:"));
+    fields.push_back(OnSameRow(CommandButton("Exec", 2202, "dcal=1", 15000)));
+    fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {2203, 2204}, "dsnu"));
+    fields.push_back(Labelled(CommandButton("Init", 2205, "bcal=0", 15000), "Manual:"));
+    fields.push_back(OnSameRow(CommandButton("Exec", 2206, "bcal=1", 15000)));
     // The calibration from raw images: the page's own buttons.
     fields.push_back(PathRow("PRNU Image:", kPrnuPath));
     fields.push_back(CommandButton("Import Image", kImportPrnu, "", 0));
@@ -50,7 +50,10 @@ const PageTable& Table() {
     fields.push_back(CommandButton("Start", kStartDsnu, "", 0));
     fields.push_back(CommandButton("Read File from Camera", kReadFile, "", 0));
     fields.push_back(CommandButton("Write File to Camera", kWriteFile, "", 0));
-    return PageTable{300, std::move(fields), {"dios", "dign", "prnu", "dsnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr"}};
+    std::vector<std::string> ffc = FlatFieldGroupRows();
+    ffc.insert(ffc.end(), {"ffcs", "ffcw", "dcal=0", "dcal=1"});
+    return Grouped(PageTable{300, std::move(fields), {"dios", "dign", "prnu", "dsnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr"}},
+                   {{"FFC", ffc}, {"FPN Correction", {"dsnu", "bcal=0", "bcal=1"}}});
   }();
   return table;
 }
@@ -99,7 +102,8 @@ class CCam10_FFCDlg : public CFlatFieldPage {
   }
 
  private:
-  void Say(const Text& text) { ShowPageMessage(text.english, text.chinese); }
+  // The raw-image calibration's messages are Chinese for language 0, else English.
+  void Say(const Text& text) { ShowPageMessage(text.english, text.chinese, true); }
   int Language() const {
     ICameraPageHost* host = PageHost();
     return host ? host->Language() : 1;
@@ -138,7 +142,7 @@ class CCam10_FFCDlg : public CFlatFieldPage {
     return true;
   }
 
-  void Report(ffc::Check check) { ShowPageMessage(ffc::CheckMessage(check, 1), ffc::CheckMessage(check, 0)); }
+  void Report(ffc::Check check) { ShowPageMessage(ffc::CheckMessage(check, 1), ffc::CheckMessage(check, 0), true); }
 
   void StartPrnu() {
     ICameraPageHost* host = PageHost();

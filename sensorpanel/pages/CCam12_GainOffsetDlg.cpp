@@ -11,7 +11,7 @@ const std::vector<UINT> kCalibration = {1194, 1195, 1078, 1079};
 // The tap selectors stand unlabelled under the gain and the offset they choose
 // for, as the dialog resource gives them.
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = ReadsControlsFirst(PageTable{
       204,
       Concat({{EditRow("Gain:", {1186, 1190, 1191}, "angn", {0, 900}),
                RadioRow("", {"All", "A", "B", "C", "D"}, {std::begin(kGainTaps), std::end(kGainTaps)}, "gain.tap"),
@@ -31,7 +31,7 @@ const PageTable& Table() {
       14,  // the tap balance group fills the second column
       {{"Analog Gain && Offset", {"angn", "gain.tap", "anos", "offset.tap"}},
        {"Tap Balance", {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tgcl=0", "tgcl=1", "tboa", "tbob", "tboc", "tbod",
-                        "tocl=0", "tocl=1"}}}};
+                        "tocl=0", "tocl=1"}}}});
   return table;
 }
 

@@ -4,7 +4,7 @@
 namespace sensorpanel {
 
 void RegisterCCam15_AdvancedDlg() {
-  static const PageTable t = Family15AdvancedTable(396, false);
+  static const PageTable t = ReadsControlsFirst(Family15AdvancedTable(396, false));
   RegisterFamily15Advanced("CCam15_AdvancedDlg", t, 9);
 }
 

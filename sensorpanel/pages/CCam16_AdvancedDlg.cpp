@@ -4,7 +4,7 @@
 namespace sensorpanel {
 
 void RegisterCCam16_AdvancedDlg() {
-  static const PageTable t = Family15AdvancedTable(332, true);
+  static const PageTable t = ReadsControlsFirst(Family15AdvancedTable(332, true));
   RegisterFamily15Advanced("CCam16_AdvancedDlg", t, 7);
 }
 

@@ -8,7 +8,8 @@ void RegisterCCam16_DipBlackDlg() {
   static const PageTable t = [] {
     std::vector<Field> fields = MultiLineRows(6600);
     for (Field& f : DipGroupRows(6640, {"Original", "Corrected", "Test Pattern"})) fields.push_back(f);
-    return PageTable{406, fields, {"dios", "dign", "dmod", "mlgn", "mlen", "binn", "biny", "baud"}};
+    // The multi-line radios stand above the "DIP" group.
+    return Grouped(PageTable{406, fields, {"dios", "dign", "dmod", "mlgn", "mlen", "binn", "biny", "baud"}}, {DipGroup()});
   }();
   RegisterLineScanPage("CCam16_DipBlackDlg", t, {});
 }

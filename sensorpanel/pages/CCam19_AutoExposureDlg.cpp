@@ -7,7 +7,7 @@ namespace {
 const std::vector<std::string> kModes = {"Off", "Once", "Continuous"};
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = ReadsControlsFirst(PageTable{
       430,
       Concat({{Waiting(ComboRow("Auto Exposure:", kModes, 2824, "aeen"), 5000),
                Waiting(ComboRow("Auto Strategy:", {"Gain Min", "Exposure Min"}, 2829, "autg"), 5000),
@@ -20,7 +20,7 @@ const PageTable& Table() {
       false,
       0,
       {{"Auto Exposure", {"aeen", "autg", "aevl", "aemn", "aemx", "arcs", "arcc", "arrs", "arrc"}},
-       {"Auto Gain", {"augn", "agmn", "agmx"}}}};
+       {"Auto Gain", {"augn", "agmn", "agmx"}}}});
   return table;
 }
 

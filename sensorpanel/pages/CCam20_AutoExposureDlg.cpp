@@ -5,7 +5,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = ReadsControlsFirst(PageTable{
       407,
       Concat({{Waiting(ComboRow("Auto Exposure:", {"Off", "Once", "Continuous"}, 2824, "aeen"), 5000)},
               AutoExposureRows({"aerx", "aerw", "aery", "aerh"})}),
@@ -13,7 +13,7 @@ const PageTable& Table() {
       {},
       false,
       0,
-      {{"Auto Exposure ROI", {"aerx", "aerw", "aery", "aerh"}}}};
+      {{"Auto Exposure ROI", {"aerx", "aerw", "aery", "aerh"}}}});
   return table;
 }
 

@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = FamilyTecTable(264, 40, false);
+  static const PageTable t = ReadsControlsFirst(FamilyTecTable(264, 40, false));
   return t;
 }
 

@@ -27,6 +27,8 @@ void RegisterCCam24_AdvancedDlg() {
     table.fields.push_back(BaudRow(3903, kBaudRates10));
     // "dign" and "dios" are not listed: "All" follows the red line.
     table.readOrder = {"digr", "digg", "digb", "digw", "dior", "diog", "diob", "diow", "clnk", "vext", "baud"};
+    table.groups = {{"Digital Process", {"dign", "digr", "digg", "digb", "digw", "dios", "dior", "diog", "diob", "diow"}},
+                    {"CameraLink", {"clnk", "vext", "baud"}}};
     return table;
   }();
   LineScanRules rules;

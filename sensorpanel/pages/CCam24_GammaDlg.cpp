@@ -7,6 +7,7 @@ namespace sensorpanel {
 void RegisterCCam24_GammaDlg() {
   static const PageTable t = [] {
     PageTable table{343, {}, {"gamr", "gamg", "gamb"}};
+    table.groups = {{"Gamma Correction Factor", {"gama", "gamr", "gamg", "gamb"}}};
     const char* captions[] = {"All Channel:", "Red Channel:", "Green Channel:", "Blue Channel:"};
     const char* keys[] = {"gama", "gamr", "gamg", "gamb"};
     for (int i = 0; i < 4; ++i)

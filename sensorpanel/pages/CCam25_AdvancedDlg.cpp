@@ -16,7 +16,9 @@ void RegisterCCam25_AdvancedDlg() {
                               Stepped(Aligned(EditRow("Width:", EditIds(5120), "ricc", {32, 8320}, 10000), 32), 32),
                               CheckRow("ROI", 5130, "sroi")};
     for (size_t i = 1; i <= 3; ++i) fields[i].waitMs = 5000;
-    return PageTable{268, fields, {"binn", "hdir", "vdir", "vext", "sroi", "ricc", "rics"}, {5140, "rics", "ricc", 8320, "sroi"}};
+    return Grouped(
+        PageTable{268, fields, {"binn", "hdir", "vdir", "vext", "sroi", "ricc", "rics"}, {5140, "rics", "ricc", 8320, "sroi"}},
+        {{"ROI", {"rics", "ricc", "sroi"}}});
   }();
   RegisterLineScanPage("CCam25_AdvancedDlg", t, {});
 }

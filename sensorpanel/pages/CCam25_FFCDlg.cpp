@@ -24,15 +24,21 @@ void RegisterCCam25_FFCDlg() {
         Stepped(Aligned(EditRow("Width:", EditIds(5240), "ffcw", {16, 8320}), 16), 16),
     };
     for (Field& f : FfcCalibrationRows(5250, 5251)) fields.push_back(f);
+    fields.back() = OnSameRow(fields.back());  // Exec beside Init
     fields.push_back(DecimalRow("Factor:", EditIds(5260), "lscf", 0.5, 2, 0.001, "%.3f"));
     fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {5270, 5271}, "lscr"));
     fields.push_back(dmod);
     fields.push_back(DecimalRow("Digital Gain:", EditIds(5280), "dign", 0.01, 8, 0.001, "%.3f"));
     fields.push_back(EditRow("Digital Offset:", EditIds(5290), "dios", {-1023, 1023}));
     fields.push_back(DecimalRow("Factor:", EditIds(5300), "pxcf", -30, 30, 0.001, "%.3f"));
-    return Wrapped(PageTable{272, fields,
-                     {"dios", "dign", "lscf", "dmod", "mlgn", "ffcm", "dref", "ffcr", "lscr", "lpfw", "pxcf", "ffcs",
-                      "ffcw"}});
+    // "Multi-line Gain:" above the groups.
+    return Grouped(Wrapped(PageTable{272, fields,
+                                     {"dios", "dign", "lscf", "dmod", "mlgn", "ffcm", "dref", "ffcr", "lscr", "lpfw",
+                                      "pxcf", "ffcs", "ffcw"}}),
+                   {{"FFC", {"ffcr", "lpfe", "lpfw", "ffcm", "dref", "ffcs", "ffcw", "FFCL=0", "FFCL=1"}},
+                    {"Spatial Correction", {"lscf", "lscr"}},
+                    {"DIP", {"dmod", "dign", "dios"}},
+                    {"Parallax Correction", {"pxcf"}}});
   }();
   LineScanRules rules;
   rules.enables = {{"ffcm", 1, "dref"}};

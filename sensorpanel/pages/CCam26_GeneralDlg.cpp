@@ -11,7 +11,7 @@ enum : UINT { IDC_BIN_OFF = 1004, IDC_BIN_ON = 1005, IDC_CLNK = 1025 };
 constexpr int kSensor = 8320;
 
 const PageTable& Table() {
-  static const PageTable table = Wrapped(PageTable{
+  static const PageTable table = Grouped(Wrapped(PageTable{
       274,
       {WaitRadio("Pre_ADC Gain:", {"x1", "x2", "x4"}, {1001, 1002, 1003}, "pagn", 20000),
        WaitRadio("Binning Mode:", {"Disable", "Enable"}, {IDC_BIN_OFF, IDC_BIN_ON}, "binn", 8000),
@@ -30,7 +30,10 @@ const PageTable& Table() {
        LineScanBaudRow(1026),
        RadioRow("Line Output Mode:", {"Detached", "Combined"}, {1027, 1028}, "lout")},
       {"hdir", "vdir", "vext", "sroi", "ricc", "rics", "pagn", "binn", "zmod", "clnk", "lout", "baud"},
-      {1029, "rics", "ricc", kSensor, "sroi"}});
+      {1029, "rics", "ricc", kSensor, "sroi"}}),
+                                         {{"Scan Direction", {"hdir", "vdir"}},
+                                          {"ROI", {"sroi", "rics", "ricc"}},
+                                          {"CameraLink", {"clnk", "baud", "lout"}}});
   return table;
 }
 

@@ -45,7 +45,7 @@ Field UserIdSetOnly() {
 }  // namespace
 
 void RegisterCCam28_AdvancedDlg() {
-  static const PageTable table = Wrapped([] {
+  static const PageTable table = Grouped(Wrapped([] {
     // The "zmod" value 7 has no item: the items after "0.25:1" send their
     // index + 1.
     Field ratio = ComboRow("Aspect Ratio:",
@@ -71,7 +71,10 @@ void RegisterCCam28_AdvancedDlg() {
          UserIdSetOnly()},
         {"ldly", "hdir", "vdir", "vext", "zmod", "sroi", "rbmd", "binn", "ricc", "rics", "urid"},
         {1596, "rics", "ricc", 8320, "sroi"}};
-  }());
+  }()),
+                                         {{"Scan Direction", {"hdir", "vdir"}},
+                                          {"ROI", {"sroi", "rics", "ricc"}},
+                                          {"Time Delay Integration", {"zmod", "LDLY"}}});
   RegisterTablePage("CCam28_AdvancedDlg", table, [] { return std::make_unique<CCam28_AdvancedDlg>(table); });
 }
 

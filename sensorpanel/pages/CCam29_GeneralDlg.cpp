@@ -23,10 +23,10 @@ const PageTable& Table() {
                           0, 0.01);
     rate.restoreFormat = "%.3f";
     Field period = WithConflict(
-        StartsAt(ReadFrom(DecimalRow("Line Period(us):", {1017, 1018, 1019}, "TPRD", 12.5, 250000000, 0.1, "%.1f",
+        SpinFocuses(StartsAt(ReadFrom(DecimalRow("Line Period(us):", {1017, 1018, 1019}, "TPRD", 12.5, 250000000, 0.1, "%.1f",
                                      2000, OnSuccess::List, 3000),
                           "tprd"),
-                 10.0),
+                 10.0)),
         {"Please check: \n\t\t\t\t\t\t 1. Exposure Time settings.\n\t\t\t\t\t\t 2. CamLink Mode && CamLink PixelClock "
          "settings.\n\t\t\t\t\t\t Note:\n\t\t\t\t\t\t 1. Line Period should be at least 3us Larger than Exposure "
          "Time.\n\t\t\t\t\t\t 2. Minimum Line Period Value is limited by CamLink Mode && CamLink PixelClock\n settings.",
@@ -35,9 +35,9 @@ const PageTable& Table() {
          {"Exposure Time", "Line Period", "3us", "CamLink Mode && CamLink PixelClock"},
          {"曝光时间", "线周期", "3us", "相机连接模式和像素时钟"}});
     Field exposure = WithConflict(
-        StartsAt(ReadFrom(DecimalRow("Exposure Time(us):", {1020, 1021, 1022}, "TEXP", 2.5, 250000000, 0.1, "%.1f"),
+        SpinFocuses(StartsAt(ReadFrom(DecimalRow("Exposure Time(us):", {1020, 1021, 1022}, "TEXP", 2.5, 250000000, 0.1, "%.1f"),
                           "texp"),
-                 10.0),
+                 10.0)),
         {"PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 3us Less "
          "than Line Period.",
          "请检查:线周期设置。\n\t\t\t\t\t\t\t 注意:曝光时间应至少比线周期小3us。",

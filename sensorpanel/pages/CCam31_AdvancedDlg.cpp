@@ -3,7 +3,7 @@
 namespace sensorpanel {
 
 void RegisterCCam31_AdvancedDlg() {
-  static const PageTable table{
+  static const PageTable table = Grouped(PageTable{
       347,
       {IndexCombo("Sync Mode:", {"Free Run", "External Pulse"}, 2409, "sync", 5000),
        IndexCombo("Source:", {"CC1", "Line1", "CC2", "CC3", "CC4"}, 2856, "imcs", 5000),
@@ -16,7 +16,10 @@ void RegisterCCam31_AdvancedDlg() {
        IndexCombo("Horizontal:", {"Left to Right", "Right to Left"}, 2393, "hdir", 2000),
        IndexCombo("Vertical:", {"Top to Bottom", "Bottom to Top"}, 2394, "vdir", 2000),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {2395, 2396, 2397}, "vext")},
-      {"sync", "imcs", "tprd", "texp", "imce", "ftsc", "ftpr", "ftdp", "hdir", "vdir", "vext"}};
+      {"sync", "imcs", "tprd", "texp", "imce", "ftsc", "ftpr", "ftdp", "hdir", "vdir", "vext"}},
+                                         {{"Image Output Control", {"imcs", "imce"}},
+                                          {"Line Trigger", {"ftsc", "ftpr", "ftdp"}},
+                                          {"Scan Direction", {"hdir", "vdir"}}});
   RegisterPlainTablePage("CCam31_AdvancedDlg", table);
 }
 

@@ -18,6 +18,7 @@ PageTable MakeTable(FfcStyle style) {
   const double gainTop = cam31 ? 7.998 : 16;
   Field gain = DecimalRow("Digital Gain:", {2436, 2437, 2438}, "dign", 0.01, gainTop, 0.001, "%.3f");
   if (cam31) gain.scale = 512;
+  gain.stepClamps = true;
   Field correction = RadioRow("Correction:", {"Disable", "Enable"}, {2422, 2423}, "ffcr");
   correction.waitMs = cam31 ? 2000 : 10000;
   Field mode = RadioRow(cam31 ? "Calibration Mode:" : "Calibration Reference Mode:",
@@ -45,13 +46,15 @@ PageTable MakeTable(FfcStyle style) {
                  cam31 ? std::vector<std::string>{"Original", "Corrected", "Test Pattern"}
                        : std::vector<std::string>{"Original", "Corrected", "Test Pattern1", "Test Pattern2"},
                  2435, "dmod", 5000),
-      cam31 ? BaudRow(2408, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400",
-                             "460800"})
-            : BaudRow(2408, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"}),
+      With(BaudRow(2408, cam31 ? std::vector<std::string>{"4800", "9600", "14400", "19200", "38400", "57600", "115200",
+                                                          "230400", "380400", "460800"}
+                               : std::vector<std::string>{"9600", "19200", "38400", "57600", "115200", "230400", "460800"}),
+           &Field::caption, std::string("BaudRate:")),
       gain, EditRow("Digital Offset:", {2439, 2440, 2441}, "dios", {-4096, 4095})})
     fields.push_back(f);
   if (cam31) {
-    fields.push_back(RadioRow("Dark Correction:", {"Disable", "Enable"}, {2819, 2818}, "drcr", OnSuccess::List, 5000));
+    fields.push_back(With(RadioRow("Dark Correction:", {"Disable", "Enable"}, {2819, 2818}, "drcr", OnSuccess::List, 5000),
+                          &Field::listingWins, true));
     fields.push_back(ActionRow("Init", 2442, "DRCL=0", 15000));
     fields.push_back(OnSameRow(ActionRow("Exec", 2443, "DRCL=1", 15000)));
   }
@@ -68,7 +71,7 @@ PageTable MakeTable(FfcStyle style) {
 class CFfcBlackPage : public CFlatFieldPage {
  public:
   CFfcBlackPage(const PageTable& table, std::string pageClass, FfcStyle style)
-      : CFlatFieldPage(table, std::move(pageClass), {IDC_LP_FILTER, 2425, 2428, 2429, {"dref", "refr", "refg", "refb"}}),
+      : CFlatFieldPage(table, std::move(pageClass), {IDC_LP_FILTER, 2425, 2428, 2429, {"dref", "refr", "refg", "refb"}, true}),
         m_bCam31(style == FfcStyle::Cam31) {}
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {

@@ -9,6 +9,9 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
   const bool family32 = style == Cam32Style::Cam32, colour = style == Cam32Style::Cam33Colour;
   const RoiBlock roi{{2398, 2399, 2400}, {2401, 2402, 2403}, 2404, "rics", "ricc", 2048, 8, 16, 128, OnSuccess::Store};
   std::vector<Field> fields = RoiRows(roi);
+  // The colour page's region Set buttons put back no other edit.
+  if (colour)
+    for (Field& f : fields) f.restoreFirst = false;
   fields.push_back(RadioRow("PGA Gain:", {"x1", "x2", "x4", "x8"}, {2390, 2391, 2392, 1762}, "pagn"));
   fields.back().waitMs = 60000;
   fields.push_back(IndexCombo("Horizontal:", {"Left to Right", "Right to Left"}, 2393, "hdir", 2000));
@@ -18,6 +21,7 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
     Field factor = colour ? DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.5, 2, 0.002, "%.3f")
                           : DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.154, 1048575, 0.0005, "%.3f");
     factor.scale = 2048;
+    factor.stepClamps = true;
     // Family 32 steps by 0.0005: a step and a Set show the data exchange's
     // own form, which keeps the fourth decimal that "%.3f" would drop.
     if (family32) factor.changedFormat = "%.15g";

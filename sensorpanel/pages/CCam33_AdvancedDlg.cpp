@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = Grouped(ReadsControlsFirst(PageTable{
       416,
       {IndexCombo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 2409, "sync", 5000),
        // The line rate and period move each other: the camera's listing shows both.
@@ -16,7 +16,8 @@ const PageTable& Table() {
        CheckRow("Maximum Exposure", 2416, "tmax"), Hidden(IndexCombo("Source:", {"IO0", "CC1"}, 1623, "ftsc", 5000)),
        IndexCombo("Polarity:", {"Rising", "Falling"}, 1624, "ftpr", 5000),
        EditRow("Debounce Period:", {1769, 1770, 1771}, "ftdp", {0, 1638})},
-      {"sync", "lrps", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdp"}};
+      {"sync", "lrps", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdp"}}),
+                                         {{"Line Trigger", {"ftsc", "ftpr", "ftdp"}}});
   return table;
 }
 

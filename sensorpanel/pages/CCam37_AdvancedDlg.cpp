@@ -13,13 +13,15 @@ PageTable Cam37StyleTable(bool cam37) {
   }
   fields.push_back(RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"));
   fields.push_back(RoiViewUserIdRow());
-  fields.push_back(RestoredAs(DecimalRow("Time Delay Integration:", {1670, 1671, 1721}, "spap", 0.5, 2.0, 0.001,
-                                         "%.3f", 2000, OnSuccess::List, 5000),
-                              "%.3f", true));
+  // The listed factor shows in the data exchange's own form (1.2345).
+  fields.push_back(With(RestoredAs(DecimalRow("Time Delay Integration:", {1670, 1671, 1721}, "spap", 0.5, 2.0, 0.001,
+                                              "%.3f", 2000, OnSuccess::List, 5000),
+                                   "%.3f", true),
+                        &Field::shownFormat, std::string("%.15g")));
   if (cam37) {
     Field lines = IndexCombo("Line Mode:", {"Line1", "Line2", "2Lines Sum", "2Lines Average"}, 1984, "lmod", 8000);
     lines.values = {1, 2, 5, 6};
-    lines.unlistedClears = true;  // a listed value that names no line mode shows none
+    // A listed value that names no line mode shows none.
     fields.push_back(lines);
   }
   return PageTable{cam37 ? 437u : 438u, std::move(fields),

@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table = TdiAdvancedTable(TdiAdvanced::Cam46);
+  static const PageTable table = ReadsControlsFirst(TdiAdvancedTable(TdiAdvanced::Cam46));
   return table;
 }
 

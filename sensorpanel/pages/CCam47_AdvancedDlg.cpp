@@ -3,7 +3,7 @@
 namespace sensorpanel {
 
 void RegisterCCam47_AdvancedDlg() {
-  static const PageTable table = TdiAdvancedTable(TdiAdvanced::Cam47);
+  static const PageTable table = ReadsControlsFirst(TdiAdvancedTable(TdiAdvanced::Cam47));
   RegisterPlainTablePage("CCam47_AdvancedDlg", table);
 }
 

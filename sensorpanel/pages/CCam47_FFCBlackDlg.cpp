@@ -16,17 +16,26 @@ const PageTable& Table() {
     Field ffc = CheckRow("Flat Field Correction", IDC_FFC_ON, "ffcr");
     Field dsnu = CheckRow("DSNU Correction", 2791, "dsnu");
     ffc.restoreFirst = dsnu.restoreFirst = false;
-    return PageTable{
-        403,
-        {EditRow("Contrast:", {2798, 2799, 2800}, "ctst", {0, 8191}), dsnu, ActionRow("Start", 2801, "dscl", 4000),
-         ActionRow("Reset", 2802, "dscr", 4000), ActionRow("Import from File", IDC_IMPORT, "", 0),
-         ActionRow("Export to File", IDC_EXPORT, "", 0), ActionRow("Read from Camera", IDC_READ, "", 0),
-         ActionRow("Write to Camera", IDC_WRITE, "", 0), ffc, ActionRow("Init", 2786, "ffcl=0", 4000),
-         ActionRow("Calibrate", 2787, "ffcl=1", 60000),
-         RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1"}, {2788, 2789, 2790}, "dmod"),
-         ReadFrom(DecimalRow("Digital Gain:", {2792, 2793, 2794}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"),
-         EditRow("Digital Offset:", {2795, 2796, 2797}, "dios", {-16383, 16383})},
-        {"dmod", "ffcr", "dsnu", "dign", "dios", "ctst"}};
+    // The contrast above the groups; the gain shows 0.01 before a listing.
+    return Grouped(
+        PageTable{
+            403,
+            {EditRow("Contrast:", {2798, 2799, 2800}, "ctst", {0, 8191}), dsnu, ActionRow("Start", 2801, "dscl", 4000),
+             OnSameRow(ActionRow("Reset", 2802, "dscr", 4000)), ActionRow("Import from File", IDC_IMPORT, "", 0),
+             OnSameRow(ActionRow("Export to File", IDC_EXPORT, "", 0)), ActionRow("Read from Camera", IDC_READ, "", 0),
+             OnSameRow(ActionRow("Write to Camera", IDC_WRITE, "", 0)), ffc,
+             Labelled(ActionRow("Init", 2786, "ffcl=0", 4000), "Flat Field Calibration:"),
+             OnSameRow(ActionRow("Calibrate", 2787, "ffcl=1", 60000)),
+             RadioRow("", {"Original", "Corrected", "Test Pattern1"}, {2788, 2789, 2790}, "dmod"),
+             StartsAt(SpinFocuses(ReadFrom(DecimalRow("Digital Gain:", {2792, 2793, 2794}, "DIGN", 0.01, 8, 0.001, "%.3f"),
+                                           "dign")),
+                      0.01),
+             EditRow("Digital Offset:", {2795, 2796, 2797}, "dios", {-16383, 16383})},
+            {"dmod", "ffcr", "dsnu", "dign", "dios", "ctst"}},
+        {{"DSNU", {"dsnu", "dscl", "dscr"}},
+         {"FFC", {"#2781", "#2782", "#2783", "#2784", "ffcr", "ffcl=0", "ffcl=1"}},
+         {"Data Mode", {"dmod"}},
+         {"Digital Gain && Offset", {"DIGN", "dios"}}});
   }();
   return table;
 }
@@ -98,6 +107,8 @@ class CCam47_FFCBlackDlg : public CTablePage {
     };
     // The bar shows the index of the point just written: 0, 33, 66 for three.
     t.progressAt = [](int i) { return i; };
+    // A Cancel while the correction was switched off writes no point.
+    t.cancelBeforeStep = true;
     const TransferResult result = RunTransfer(host, t);
     // Skipped points do not keep the correction off; a stop or cancel does.
     if (correctionOn && !stopped && result != TransferResult::Cancelled) SetCorrection(true);

@@ -17,7 +17,8 @@ const PageTable& Table() {
                       "2Tap * 12bit"},
                      2810, "clnk", 2000, OnSuccess::List),
           PixelClockCombo(2814, {"40M", "60M", "71M", "80M", "85M"}), ProtocolCombo(2801),
-          BaudRow(2820, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"})})
+          With(BaudRow(2820, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"}),
+               &Field::caption, std::string("BaudRate:"))})
       fields.push_back(f);
     PageTable table{402, std::move(fields), {"angn", "anos", "ricc", "rics", "clnk", "pclk", "clpr", "baud"},
                     RoiPicture(kRoi)};

@@ -3,7 +3,7 @@
 namespace sensorpanel {
 
 void RegisterCCam48_AdvancedDlg() {
-  static const PageTable table = TdiAdvancedTable(TdiAdvanced::Cam48);
+  static const PageTable table = ReadsControlsFirst(TdiAdvancedTable(TdiAdvanced::Cam48));
   RegisterPlainTablePage("CCam48_AdvancedDlg", table);
 }
 

@@ -12,11 +12,11 @@ constexpr UINT kHumidityGroup = 2479, kTecGroup = 2480, kGetHumidity = 1078, kHu
 const PageTable& Table() {
   // The radios' row label stays empty: the radios sit in the "TEC Control"
   // group below the humidity group.
-  static const PageTable t{
+  static const PageTable t = ReadsControlsFirst(PageTable{
       253,
       {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, 40}), "tset"),
        RadioRow("", {"Off", "On"}, {1003, 1004}, "envt")},
-      {"envt", "tset"}};
+      {"envt", "tset"}});
   return t;
 }
 

@@ -6,11 +6,7 @@ const std::vector<std::string>& PreAdcGains8() {
   return gains;
 }
 
-PageTable AcquisitionTable(PageTable table) {
-  for (Field& f : table.fields)
-    if (f.kind == FieldKind::Combo && f.send == ComboSend::Index) f.unlistedClears = true;
-  return table;
-}
+PageTable AcquisitionTable(PageTable table) { return ReadsControlsFirst(std::move(table)); }
 
 Field TapNumberRow(UINT id) { return Waiting(TapNumberRow(id, kLinkModeConflict), 5000); }
 Field DataFormatRow(UINT id, std::vector<std::string> formats) {
@@ -46,8 +42,6 @@ BOOL CAcquisitionPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   return CAreaPage::OnCommand(wParam, lParam);
 }
-
-void CAcquisitionPage::BeforeRead() { TakeControls(); }
 
 void CAcquisitionPage::AfterRead() {
   ICameraPageHost* host = PageHost();

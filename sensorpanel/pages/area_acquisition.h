@@ -29,8 +29,6 @@ class CAcquisitionPage : public CAreaPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  // Values the listing lacks keep what the controls show.
-  void BeforeRead() override;
   void AfterRead() override;
   void Accepted(const Field& field) override;
 
@@ -39,8 +37,8 @@ class CAcquisitionPage : public CAreaPage {
   bool m_bStartBurst = true;
 };
 
-// The page's table as these pages read a listing: a listed value that
-// names no entry of a list leaves the list without a choice.
+// The page's table as these pages read a listing: values the listing lacks
+// keep what the controls show (the burst page reads without them).
 PageTable AcquisitionTable(PageTable table);
 
 // The eight pre-ADC gain factors of families 13 and 17.

@@ -201,14 +201,14 @@ const std::vector<std::string>& AreaBaudRates() {
 }
 
 Field AreaBaudRow(UINT id, std::string caption) {
-  Field f = BaudRow(id, AreaBaudRates());
+  Field f = BaudStoredOnAccept(BaudRow(id, AreaBaudRates()));
   f.caption = std::move(caption);
   return f;
 }
 
 Field UnboundBaudRow(UINT id, std::string caption) {
-  Field f = AreaBaudRow(id, std::move(caption));
-  f.startShown = -1;
+  Field f = BaudRow(id, AreaBaudRates());
+  f.caption = std::move(caption);
   return f;
 }
 

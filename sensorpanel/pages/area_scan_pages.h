@@ -95,7 +95,8 @@ Field DataFormatRow(UINT id, std::vector<std::string> formats, Conflict conflict
 // The ten rates of every baud-rate list of these pages.
 const std::vector<std::string>& AreaBaudRates();
 Field AreaBaudRow(UINT id, std::string caption = "BaudRate:");
-// A baud list whose selection is its only state: no entry before the first listing.
+// A baud list whose selection is its only state: no entry before the first
+// listing, and the chosen entry kept whatever the camera answers.
 Field UnboundBaudRow(UINT id, std::string caption);
 // Radios of the acquisition and timing pages.
 Field SyncModeRow(std::vector<UINT> ids, std::vector<std::string> names = {"Internal", "Pulse External", "PWM External"});

@@ -19,14 +19,15 @@ PageTable MakeTable(bool family28) {
       WaitRadio("Pixel Clock:", {"83MHZ", "76MHZ", "67MHZ", "60MHZ"}, {1599, 1042, 1600, 1601}, "pclk", 6000),
       sync,
       // A refused exposure id stays clicked until the next listing.
-      RefusedStays(WaitRadio("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", 6000, OnSuccess::List, 5000)),
-      CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000),
-      ReadFrom(DecimalRow("Line Period(us):", {1602, 1603, 1604}, "TPRD", 30.3, 64000, 0.001, "%.3f", 2000,
+      With(RefusedStays(WaitRadio("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", 6000, OnSuccess::List, 5000)),
+           &Field::listingWins, true),
+      With(CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000), &Field::listingWins, true),
+      With(ReadFrom(DecimalRow("Line Period(us):", {1602, 1603, 1604}, "TPRD", 30.3, 64000, 0.001, "%.3f", 2000,
                           OnSuccess::ListOnly, 3000),
-               "tprd"),
-      ReadFrom(DecimalRow("Exposure Time(us):", {1605, 1606, 1607}, "TEXP", 1, 63997, 0.001, "%.3f", 2000,
+               "tprd"), &Field::stepClamps, true),
+      With(ReadFrom(DecimalRow("Exposure Time(us):", {1605, 1606, 1607}, "TEXP", 1, 63997, 0.001, "%.3f", 2000,
                           OnSuccess::ListOnly, 3000),
-               "texp"),
+               "texp"), &Field::stepClamps, true),
       CheckRow("Maximum Exposure", 1232, "tmax"),
       ReadFrom(EditRow("R:", {1608, 1628, 1609}, "WBPR", {256, 4096}, 5000), "wbpr"),
       ReadFrom(EditRow("G:", {1611, 1612, 1613}, "WBPG", {256, 4096}, 5000), "wbpg"),
@@ -36,9 +37,10 @@ PageTable MakeTable(bool family28) {
       WaitRadio("WB Correction:", {"Disable", "Enable"}, {1539, 1540}, "wbcr", 5000),
       clnk,
       LineScanBaudRow(1620)};
-  return Wrapped(PageTable{family28 ? 266u : 374u, std::move(fields),
-                   {"emod", "pagn", "pclk", "sync", "clnk", "tmax", "wbcr", "wbpr", "wbpg", "wbpb", "baud", "texp",
-                    "tprd", "epid", "mexp"}});
+  return Grouped(Wrapped(PageTable{family28 ? 266u : 374u, std::move(fields),
+                                   {"emod", "pagn", "pclk", "sync", "clnk", "tmax", "wbcr", "wbpr", "wbpg", "wbpb", "baud",
+                                    "texp", "tprd", "epid", "mexp"}}),
+                 {{"CameraLink", {"clnk", "baud"}}});
 }
 
 class CColourGeneralPage : public CTablePage {

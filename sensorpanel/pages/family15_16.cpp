@@ -27,12 +27,11 @@ std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
   dmod.waitMs = 5000;
   Field baud = BaudRow(base + 1, kBaudRates7);
   baud.caption = "BaudRate:";  // the DIP group's own label
-  baud.baudUnstored = true;
   return {dmod,
           baud,
           ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
           ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
-          DigitalGain256Row(EditIds(base + 10)),
+          With(DigitalGain256Row(EditIds(base + 10)), &Field::stepClamps, true),
           EditRow("Digital Offset:", EditIds(base + 20), "dios", {-4096, 4095})};
 }
 
@@ -89,9 +88,12 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
       {ComboRow("Horizontal:", {"Left to Right", "Right to Left"}, 6020, "hdir"),
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
-       ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
-       StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16)),
-       StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16)),
+       // An index past the count is reset by the page after the read.
+       With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
+            &Field::unlistedClears, false),
+       // The region's step is 8 until the first read, 16 from then on.
+       StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 8), 8)),
+       StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 8), 8)),
        // A refused ROI box keeps the click until the next listing.
        RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)),
        // Items and values follow the camera type (tap table).
@@ -125,6 +127,7 @@ class CFamily15General : public CLineScanPage {
     for (int n : taps) items.push_back(std::to_string(n));
     SetComboItems(kTapCombo, items);
     SetComboValues("clnk", taps);
+    for (const char* key : {"rics", "ricc"}) SetEditAlign(key, 16, 16);
     // The index list first holds the listed regions, so that the listed
     // index is taken even when the count grew since the last listing.
     int listed = 0;
@@ -177,7 +180,7 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
     f.waitMs = 5000;
     return shown ? f : Hidden(f);
   };
-  return PageTable{
+  return Grouped(PageTable{
       idd,
       {combo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 6100, "sync", true),
        combo("Max Line Rate:", {"68K", "55K"}, kMaxLineRate, "lrcl", showAll),
@@ -189,7 +192,10 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
        EditRow("Debounce Period:", EditIds(6140), "ftdp", {0, 10000}),
        combo("Polarity:", {"Positive", "Negative"}, 6150, "sopr", showAll),
        combo("Pull-Up:", {"Internal 3.3V", "External 5~24V"}, 6151, "sopu", showAll)},
-      {"sync", "lrcl", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdl", "ftdp", "sopr", "sopu"}};
+      {"sync", "lrcl", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdl", "ftdp", "sopr", "sopu"}},
+                 {{"Exposure", {"sync", "lrcl", "tprd", "texp", "tmax"}},
+                  {"Line Trigger", {"ftsc", "ftpr", "ftdl", "ftdp"}},
+                  {"Strobe Output", {"sopr", "sopu"}}});
 }
 
 namespace {

@@ -73,7 +73,7 @@ std::vector<Field> FfcList(UINT check, UINT table, std::vector<UINT> list, UINT 
   c.restoreFirst = false;
   Field t = ComboRow("Flat Field Table:", {"1", "2", "3", "4", "5", "6", "7", "8"}, table, "sfft");
   t.values = {1, 2, 3, 4, 5, 6, 7, 8};
-  t.unlistedClears = true;  // "sfft=0": no table
+  // "sfft=0" names no table and selects none.
   t.waitMs = 5000;
   Field r = ButtonRow("Reset", reset, "FFLR", 5000, 0);
   r.after = OnSuccess::Store;

@@ -13,6 +13,7 @@ struct FlatFieldIds {
   UINT lpWidthEdit = 0;
   UINT modeOff = 0, modeOn = 0;         // the calibration reference mode's radios ("ffcm")
   std::vector<std::string> references;  // keys of the reference levels
+  bool enablesFromListing = false;      // as LineScanRules
 };
 
 // The key of the LP filter's check box: the page's own, never sent.

@@ -27,6 +27,7 @@ PageTable MakeTable(Form form) {
   Field coarse = IndexCombo("TDI Coarse:", {"Delay1Line", "Delay2Line", "Delay3Line", "Delay4Line"}, IDC_COARSE, "zmod",
                             5000, cam38 ? OnSuccess::List : OnSuccess::Store);
   if (cam38) coarse.values = {1, 2, 3, 4};
+  coarse.listingWins = cam38;
   Field source = RadioRow("Trigger Source:", {"General Input1", "General Input2", "CC3"}, {2626, 2627, 2628}, "sdet");
   source.values = {2, 3, 4};
   static const UINT kIdds[] = {380, 386, 389, 366, 364};
@@ -117,7 +118,9 @@ PageTable ColourMatrixTable(bool cam38) {
   }
   std::vector<FieldGroup> groups{{"Color Correction", box}};
   if (cam38) {
-    fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
+    // The listed gamma shows in the data exchange's own form (0.455).
+    fields.push_back(With(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"),
+                          &Field::shownFormat, std::string("%.15g")));
     groups.push_back({"Gamma:", {"gama"}});
   }
   // Red, red is the active edit until another takes the focus.

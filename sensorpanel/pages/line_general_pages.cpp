@@ -101,15 +101,17 @@ PageTable MakeTable(Form form) {
                                 IDC_GAIN, "angn", cam36 ? 30000 : 8000, OnSuccess::List);
       analog.values = {1, 2, 3, 4, 5, 6, 7, 8};
       if (wide) analog.values = {1, 2};
-      // Family 36: the listed gain less one is the entry, none when there is no such entry.
-      if (cam36) analog.unlistedClears = true;
+      // Family 36: the listed gain less one is the entry, none when there is
+      // no such entry; the others keep their entry.
+      analog.unlistedClears = cam36;
       // A refused gain stays chosen until the next listing.
       fields.push_back(RefusedStays(analog));
     }
   }
   if (cam38 || cam36) fields.push_back(IndexCombo("Pixel Clock:", {}, IDC_CLOCK, "pclk", 5000));
-  // Family 36: a code past the table names no entry, and none is selected.
-  if (cam36) fields.back().unlistedClears = true;
+  // Family 36: a code past the table names no entry, and none is selected;
+  // family 38 keeps its entry.
+  if (cam38 || cam36) fields.back().unlistedClears = cam36;
   if (cam40 || cam42) {
     Field id = RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000);
     id.waitMs = 6000;

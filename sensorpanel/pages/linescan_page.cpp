@@ -19,8 +19,15 @@ const Field* CLineScanPage::FieldByKey(const std::string& key) const {
   return nullptr;
 }
 
-void CLineScanPage::ApplyRules() {
-  for (const EnableRule& r : m_rules.enables) EnableField(r.target, Shown(r.source) == r.value);
+void CLineScanPage::ApplyRules(bool listedOnly, const std::string& source) {
+  ICameraPageHost* host = PageHost();
+  for (const EnableRule& r : m_rules.enables) {
+    if (!source.empty() && r.source != source) continue;
+    // The low-pass box is read from the width's key.
+    const std::string& key = r.source == m_rules.lowPass.checkKey ? m_rules.lowPass.widthKey : r.source;
+    if (int v; listedOnly && (!host || !host->GetParamInt(key.c_str(), &v))) continue;
+    EnableField(r.target, Shown(r.source) == r.value);
+  }
 }
 
 BOOL CLineScanPage::OnInitDialog() {
@@ -36,7 +43,7 @@ BOOL CLineScanPage::OnInitDialog() {
       m_ToolTip.AddTool(edit, tip.c_str());
     }
   }
-  ApplyRules();
+  if (!m_rules.enablesFromListing) ApplyRules();
   return TRUE;
 }
 
@@ -52,7 +59,7 @@ void CLineScanPage::ReadCameraParams(int opened) {
     SetFieldValue(m_rules.lowPass.widthKey, v != 0 ? v : 1);
   }
   ShowValues();
-  ApplyRules();
+  ApplyRules(m_rules.enablesFromListing);
 }
 
 std::string CLineScanPage::ParentOf(const std::string& key) const {
@@ -74,6 +81,7 @@ void CLineScanPage::AfterSend(const Field& field, bool ok) {
 }
 
 void CLineScanPage::Finish() {
+  const Field* accepted = m_accepted;
   if (const Field* f = m_accepted) {
     m_accepted = nullptr;
     if (IsEditField(*f) && !m_rules.hierarchy.children.empty()) {
@@ -91,7 +99,9 @@ void CLineScanPage::Finish() {
     }
     AfterAccepted(*f);
   }
-  ApplyRules();
+  // Rules that follow the listing move with an accepted change of their key only.
+  if (!m_rules.enablesFromListing) ApplyRules();
+  else if (accepted) ApplyRules(false, accepted->key);
 }
 
 void CLineScanPage::ToggleLowPass() {
@@ -121,7 +131,8 @@ BOOL CLineScanPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   m_accepted = nullptr;
   if (m_rules.lowPass.checkId && LOWORD(wParam) == m_rules.lowPass.checkId) {
     if (HIWORD(wParam) == BN_CLICKED) ToggleLowPass();
-    ApplyRules();
+    if (!m_rules.enablesFromListing) ApplyRules();
+    else if (HIWORD(wParam) == BN_CLICKED) ApplyRules(false, m_rules.lowPass.checkKey);
     return TRUE;
   }
   const BOOL handled = CTablePage::OnCommand(wParam, lParam);
@@ -173,7 +184,7 @@ PageTable IntEditTable(UINT idd, UINT base, const std::vector<std::tuple<std::st
 Field DigitalGain256Row(std::vector<UINT> ids, int waitMs) {
   // Its arrows step the gain where it stands: the focus stays put.
   Field f =
-      KeepsFocus(Wire(DecimalRow("Digital Gain:", std::move(ids), "dign", 0.01, 8, 0.001, "%d", waitMs), 256, -1));
+      Wire(DecimalRow("Digital Gain:", std::move(ids), "dign", 0.01, 8, 0.001, "%d", waitMs), 256, -1);
   f.shownFormat = "%.3f";
   return f;
 }

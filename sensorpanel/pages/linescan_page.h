@@ -41,6 +41,10 @@ struct LineScanRules {
   std::vector<std::pair<std::string, std::string>> copies = {};
   Hierarchy hierarchy = {};  // applied to every accepted edit of the page
   bool rangeTips = false;    // every edit has a tooltip with its range ("0 ~ 900")
+  // The enabling follows the listing only: the controls stay enabled until
+  // a read, and a read whose listing lacks a rule's key leaves its controls
+  // as they were (else the rules run from the values shown, 0 at the start).
+  bool enablesFromListing = false;
 };
 
 class CLineScanPage : public CTablePage {
@@ -59,7 +63,9 @@ class CLineScanPage : public CTablePage {
   virtual void AfterAccepted(const Field& field) {}
   void AfterSend(const Field& field, bool ok) override;
   const Field* FieldByKey(const std::string& key) const;
-  void ApplyRules();
+  // listedOnly: only the rules whose key the listing holds; source: only
+  // the rules of that key.
+  void ApplyRules(bool listedOnly = false, const std::string& source = {});
 
  private:
   void Spread(const std::string& key, double value);

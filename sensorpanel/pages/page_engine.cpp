@@ -114,12 +114,13 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 namespace {
 
 // A check box or button marked sameRow joins the row of the check box or
-// button shown before it; an edit without Set, the row of such an edit.
+// button shown before it; an edit without Set, the row of such an edit or
+// of a check box.
 bool JoinsRow(const Field& f, const Field* previous) {
   const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
   const auto bare = [](const Field& g) { return IsEdit(g.kind) && !SetId(g); };
   return f.sameRow && !f.hidden && previous &&
-         ((narrow(f) && narrow(*previous)) || (bare(f) && bare(*previous)));
+         ((narrow(f) && narrow(*previous)) || (bare(f) && (bare(*previous) || previous->kind == FieldKind::Check)));
 }
 
 // A group member names a field by its key, or by "#" and its first id.
@@ -686,6 +687,7 @@ void CTablePage::TakeControls() {
 
 void CTablePage::ReadCameraParams(int) {
   ICameraPageHost* host = PageHost();
+  if (m_table.readTakesControls) TakeControls();
   BeforeRead();
   for (const std::string& key : m_table.readOrder) {
     const int f = FieldOf(key);
@@ -806,10 +808,10 @@ void CTablePage::ClampEdit(int f) {
   ShowChangedEdit(f, v);
 }
 
-void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
+void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese, bool englishOtherwise) {
   ICameraPageHost* host = PageHost();
   if (!host) return;
-  if (host->Language() == 1) host->ShowInformation(english.c_str());
+  if (host->Language() == 1 || (englishOtherwise && host->Language() != 0)) host->ShowInformation(english.c_str());
   if (host->Language() == 0) host->ShowInformation(chinese.c_str());
 }
 
@@ -860,7 +862,7 @@ std::string CTablePage::EncodeValue(const Field& field, double value) const {
 
 void CTablePage::ApplyEdit(int f) {
   const Field& field = m_table.fields[f];
-  if (m_nActiveEdit != EditIndex(f) && !field.unindexed) RestoreUnappliedEdit();
+  if (m_nActiveEdit != EditIndex(f) && !field.unindexed && field.restoreFirst) RestoreUnappliedEdit();
   // A stepped edit (a region) is always sent clamped and on its step.
   if (EditAlign(field) > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
@@ -931,8 +933,11 @@ void CTablePage::ChooseRadio(int f, int button) {
   const Field& field = m_table.fields[f];
   if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v));
-  if (accepted && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  const bool store = field.after != OnSuccess::ListOnly;
+  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v), [&] {
+    if (store && field.listingWins) m_shown[f] = v;
+  });
+  if (accepted && store && !field.listingWins) m_shown[f] = v;
   if (accepted || !field.refusedStays) ShowValues();
 }
 
@@ -942,7 +947,7 @@ void CTablePage::ChooseCombo(int f) {
   const int index = combo ? combo->GetCurSel() : -1;
   if (index < 0 || index >= ComboCount(f)) return;
   if (field.send == ComboSend::Baud) return ChooseBaud(f);
-  RestoreUnappliedEdit();
+  if (field.restoreFirst) RestoreUnappliedEdit();
   if (field.key.empty()) {  // a choice the page uses itself: nothing is sent
     m_shown[f] = index;
     return;
@@ -952,8 +957,11 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, values[index]);
-  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + value);
-  if (accepted && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  const bool store = field.after != OnSuccess::ListOnly;
+  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + value, [&] {
+    if (store && field.listingWins) m_shown[f] = index;
+  });
+  if (accepted && store && !field.listingWins) m_shown[f] = index;
   if (accepted || !field.refusedStays) ShowValues();
 }
 
@@ -971,8 +979,9 @@ void CTablePage::ChooseBaud(int f) {
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
   // The controls are not written: the list keeps the chosen entry, the rate
   // the port now uses, whatever the camera answered.
-  if (host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1)) {
-    if (!field.baudUnstored) m_shown[f] = index;
+  const bool accepted = host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1);
+  if (accepted) m_shown[f] = index;
+  if (accepted || field.baudListsOnFailure) {
     // The check at the new rate: a failed listing means the link is lost.
     if (!host->SendCommand(host->ListCommand(), 5000 + extra, 1)) {
       const int language = host->Language();
@@ -990,8 +999,11 @@ void CTablePage::ToggleCheck(int f) {
     m_shown[f] = state;
     return;
   }
-  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
-    if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
+  const bool store = field.after != OnSuccess::ListOnly;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state), [&] {
+        if (store && field.listingWins) m_shown[f] = state;
+      })) {
+    if (store && !field.listingWins) m_shown[f] = state;
   } else if (!field.refusedStays) {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
   }
@@ -1013,14 +1025,14 @@ void CTablePage::StepDecimal(int f, int delta) {
     lo = r.lower;
     hi = r.upper;
   }
-  // One step, never past a limit: the edit always shows a value it can send.
-  // A down step from at or below its floor lands on the floor. A floor below
-  // the lower limit is tested before the step, so one step may pass it; the
-  // edit's leaving clamp takes the value back to the limit.
+  // A value at or beyond the limit it steps towards goes to that limit (a
+  // down step: to its floor); any other moves by one step, which may pass
+  // the limit: the edit's leaving clamp takes it back. Some fields clamp the
+  // step again.
   const double floor = std::isnan(field.stepFloor) ? lo : field.stepFloor;
   if (delta < 1) v = v > floor ? v - field.step : floor;
-  else v += field.step;
-  v = std::clamp(v, floor < lo ? floor - field.step : lo, hi);
+  else v = v < hi ? v + field.step : hi;
+  if (field.stepClamps) v = std::clamp(v, std::min(lo, floor), hi);
   m_shown[f] = v;
   ShowChangedEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.
@@ -1149,7 +1161,7 @@ void CTablePage::StepEdit(int f, int delta) {
   else
     v = v > r.lower ? v - m_steps[f] : r.lower;
   ShowEdit(f, v);
-  if (field.stepClamps) ClampEdit(f);
+  if (field.stepAligns) ClampEdit(f);
   if (!field.spinFocus) return;
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }

@@ -85,7 +85,8 @@ struct Field {
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
   bool enterClamps = true;             // Enter clamps the edit before its Set (else sends it as typed)
-  bool restoreFirst = true;            // a check box or radio change first restores the unapplied edit
+  bool restoreFirst = true;            // a check box, radio or combo change (an edit: its Set) first
+                                       // restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
   std::string readKey;                 // the listing key when it differs from `key`
@@ -128,13 +129,11 @@ struct Field {
   bool readWhole = false;
   // Index combos: a listed value that names no item leaves none selected
   // (else the selection stays as it was).
-  bool unlistedClears = false;
-  // Baud lists: the page keeps the chosen entry before "BAUD=" is sent (else
-  // only once the camera took it).
-  bool baudChosenFirst = false;
-  // Baud lists: the page never stores the chosen entry, so a later write of
-  // the controls shows the entry the listing named again.
-  bool baudUnstored = false;
+  bool unlistedClears = true;
+  // Baud lists: the page keeps the chosen entry before "BAUD=" is sent, so
+  // the list shows it whatever the outcome (else only once the camera took
+  // it: the page's value member of the list).
+  bool baudChosenFirst = true;
   // Edits without an active-edit index (a user ID): taking the focus puts
   // nothing back, their Set puts nothing back first, and every put-back of
   // an unapplied edit drops their typed text too.
@@ -151,12 +150,22 @@ struct Field {
   // the user set it until the next listing (no spring back).
   bool refusedStays = false;
   // Stepped edits: a spin click moves the keyboard focus into the edit, so
-  // that an unapplied value of another edit is put back (decimals do so
-  // unless their page keeps the focus where it is).
+  // that an unapplied value of another edit is put back (else the focus
+  // stays where it is).
   bool spinFocus = false;
+  // Decimals: a spin step is clamped to the limits again (else a value at or
+  // beyond a limit goes to it and any other moves by one step unbounded,
+  // the edit's leaving clamp taking it back).
+  bool stepClamps = false;
   // Stepped integers: the kill-focus clamp follows a spin click (else the
   // stepped value stands until the edit is next clamped).
-  bool stepClamps = true;
+  bool stepAligns = true;
+  // Radios, check boxes and combos whose row asks for the listing: the
+  // clicked value is stored before the listing is read, so the camera's
+  // listed value is what the control shows (else the click's value).
+  bool listingWins = false;
+  // Baud lists: a failed "BAUD=" is followed by the check listing too.
+  bool baudListsOnFailure = false;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -191,6 +200,9 @@ struct PageTable {
   // The first edit counts as the active one, its reference for a send on
   // leaving 0, until another edit takes the focus (the matrix pages).
   bool firstEditActive = false;
+  // A read takes what the controls show first, so that keys the listing
+  // lacks keep the values shown (typed, unapplied text included).
+  bool readTakesControls = false;
 };
 
 // Table rows as the page files write them.
@@ -263,10 +275,19 @@ inline Field ComboRow(std::string caption, std::vector<std::string> items, UINT 
   f.listWaitMs = listWaitMs;
   return f;
 }
-// The "Baud Rate:" combo: its items are the rates, read from "baud".
+// The "Baud Rate:" combo: its items are the rates, read from "baud". It
+// shows no entry before a listing names one.
 inline Field BaudRow(UINT id, std::vector<std::string> rates = {"9600", "19200", "38400", "57600", "115200"}) {
   Field f = ComboRow("Baud Rate:", std::move(rates), id, "baud");
   f.send = ComboSend::Baud;
+  f.startShown = -1;
+  return f;
+}
+// A baud list with a value member: the chosen entry is stored once the
+// camera took the rate, and the first entry shows before a listing.
+inline Field BaudStoredOnAccept(Field f) {
+  f.baudChosenFirst = false;
+  f.startShown = 0;
   return f;
 }
 // ids: edit, spin (0: none), Set (0: none). format is the sent value ("%.3f").
@@ -275,7 +296,6 @@ inline Field DecimalRow(std::string caption, std::vector<UINT> ids, std::string 
                         int listWaitMs = 3000) {
   Field f;
   f.kind = FieldKind::Decimal;
-  f.spinFocus = true;
   f.caption = std::move(caption);
   f.ids = std::move(ids);
   f.key = std::move(key);
@@ -350,7 +370,7 @@ inline Field Labelled(Field f, std::string label) {
 }
 // A check box or button to the right of the one before it; an edit without
 // a Set button (and without a label) to the right of the edit before it,
-// when that has no Set button either.
+// when that has no Set button either, or of the check box before it.
 inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;
@@ -389,15 +409,21 @@ inline Field SpinFocuses(Field f) {
   f.spinFocus = true;
   return f;
 }
-// A decimal whose spin click leaves the keyboard focus where it is.
-inline Field KeepsFocus(Field f) {
-  f.spinFocus = false;
-  return f;
-}
 // A stepped integer whose spin click leaves the value unclamped.
 inline Field StepsUnclamped(Field f) {
-  f.stepClamps = false;
+  f.stepAligns = false;
   return f;
+}
+// A row with one of its rules set the other way than by default, e.g.
+// With(row, &Field::stepClamps, true).
+template <class T, class V>
+Field With(Field f, T Field::*rule, V value) {
+  f.*rule = value;
+  return f;
+}
+inline PageTable ReadsControlsFirst(PageTable t) {
+  t.readTakesControls = true;
+  return t;
 }
 
 // An integer typed in an edit or a table cell: an optional sign and digits,
@@ -555,8 +581,9 @@ class CTablePage : public CCameraPage {
   // UpdateData(TRUE): what the controls show becomes the shown values (an
   // edit without a number keeps its value).
   void TakeControls();
-  // A message box of the page in the current language (none for other languages).
-  void ShowPageMessage(const std::string& english, const std::string& chinese);
+  // A message box of the page in the current language (none for other
+  // languages, or with englishOtherwise the English text for any but Chinese).
+  void ShowPageMessage(const std::string& english, const std::string& chinese, bool englishOtherwise = false);
   void RestoreUnappliedEdit();
   // The alignment (and spin step) of an integer edit as the camera type asks.
   void SetEditAlign(const std::string& key, int align, int step = 0);

@@ -86,7 +86,7 @@ PageTable Cam09AdvancedTable(bool cam10) {
                                     "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"};
   std::vector<UINT> modeIds = {1691, 1692, 1693, 1694, 1695, 1009, 1010};
   if (cam10) modes.pop_back(), modeIds.pop_back();
-  return PageTable{
+  return Grouped(PageTable{
       cam10 ? 270u : 345u,
       {UpperRadio("CamLink Mode", modes, modeIds, "clnk"),
        UpperRadio("CamLink PixelClock", {"40M", "60M", "70M", "80M", "85M"}, {1696, 1697, 1698, 1699, 1700}, "pclk"),
@@ -94,7 +94,8 @@ PageTable Cam09AdvancedTable(bool cam10) {
        BaudRow(1712, LineScanRates()),
        DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"),
        EditRow("Digital Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023})},
-      {"clnk", "pclk", "dmod", "baud", "dios", "dign"}};
+      {"clnk", "pclk", "dmod", "baud", "dios", "dign"}},
+                 {{"CamLink Serial Port", {"baud"}}});
 }
 
 PageTable Cam09GeneralTable(bool cam10) {
@@ -118,7 +119,8 @@ PageTable Cam09GeneralTable(bool cam10) {
   std::vector<std::string> order = {"pagn", "trsc", "adgn", "anos", "sync", "txp2", "sxp2", "texp", "tprd"};
   if (cam10) {
     // A refused exposure id stays clicked until the next listing.
-    Field id = RefusedStays(RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000));
+    Field id = With(RefusedStays(RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000)),
+                    &Field::listingWins, true);
     id.waitMs = 6000;
     fields.push_back(id);
     fields.push_back(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000));
@@ -133,7 +135,8 @@ PageTable Cam09ViewTable(bool cam10) {
   Field width = Stepped(Aligned(EditRow("Width:", {2185, 2186, 2187}, "a1cc", {step, 16384}, 10000), step), step);
   Field direction = UpperRadio("Scan Direction:", {"Left to Right", "Right to Left"}, {1704, 1705}, "hdir");
   // The binning modes change the output: the listing brings the new state.
-  Field binning = UpperRadio("Binning Mode:", {"1x1", "2x1", "4x1"}, {1710, 1711, 1712}, "binn", 2000, OnSuccess::List);
+  Field binning =
+      With(UpperRadio("Binning Mode:", {"1x1", "2x1", "4x1"}, {1710, 1711, 1712}, "binn", 2000, OnSuccess::List), &Field::listingWins, true);
   Field vertical = UpperRadio("Vertical Binning Mode:", {"1x1", "1x2", "1x4"}, {2551, 2552, 1036}, "vbin");
   vertical.values = {0, 1, 3};
   for (Field* f : {&direction, &binning, &vertical}) f->restoreFirst = false;
@@ -155,9 +158,9 @@ PageTable Cam05GeneralTable(bool cam05) {
       cam05 ? 288u : 293u,
       {gain, IndexCombo("Mode:", modes, 1105, "clnk", 5000), BaudRow(1106, LineScanRates()),
        RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {1107, 1108, 1109}, "sync"),
-       // Their arrows step the value where it stands: the focus stays put.
-       KeepsFocus(DecimalRow("Line Period(us):", {1110, 1111, 1112}, "tprd", cam05 ? 54 : 22, 50000, 0.001, "%.3f")),
-       KeepsFocus(DecimalRow("Exposure Time(us):", {1113, 1114, 1115}, "texp", 1, 49998, 0.001, "%.3f")),
+       // Their arrows step the value where it stands, within the limits.
+       With(DecimalRow("Line Period(us):", {1110, 1111, 1112}, "tprd", cam05 ? 54 : 22, 50000, 0.001, "%.3f"), &Field::stepClamps, true),
+       With(DecimalRow("Exposure Time(us):", {1113, 1114, 1115}, "texp", 1, 49998, 0.001, "%.3f"), &Field::stepClamps, true),
        CheckRow("Maximum Exposure", 1116, "tmax")},
       {"pagn", "clnk", "sync", "tprd", "texp", "tmax", "baud"},
       {},
@@ -279,30 +282,39 @@ std::vector<Field> FlatFieldCommonRows() {
           EditRow("DREF:", {2198, 2199, 2200}, "dref", {128, 1023})};
 }
 
+const std::vector<std::string>& FlatFieldGroupRows() {
+  static const std::vector<std::string> rows = {"#2190", "#2192", "#2193", "#2196", "#2198"};
+  return rows;
+}
+
 PageTable Cam05FfcTable(bool cam05) {
   std::vector<Field> fields = {RadioRow("Correction:", {"Disable", "Enable"}, {2190, 2191}, "ffcr")};
   for (Field& f : FlatFieldCommonRows()) fields.push_back(std::move(f));
-  if (cam05) {
-    fields.push_back(CommandButton("Init", 2201, "", 20000));
-    fields.push_back(CommandButton("Exec", 2202, "", 30000));
-  } else {
-    fields.push_back(CommandButton("Init", 2201, "FFCL=0", 30000));
-    fields.push_back(CommandButton("Exec", 2202, "FFCL=1", 30000));
-  }
-  fields.push_back(RadioRow("Data Mode", {"Original", "Corrected", "Test Pattern1"}, {1701, 1702, 1703}, "dmod"));
-  fields.push_back(DecimalRow("Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"));
-  fields.push_back(EditRow("Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023}));
+  std::vector<std::string> ffc = FlatFieldGroupRows();
   std::vector<std::string> order = {"dios", "dign", "dmod", "ffcm", "dref", "ffcr"};
   if (cam05) {
+    // The denoise row stands above the groups.
     fields.push_back(EditRow("Denoise:", {2260, 2261, 2262}, "anso", {0, 13172}));
-    // The line selection is the page's own: it forms the calibration's channel mask.
-    for (auto [caption, id] : {std::pair{"RGB", 2263u}, {"R", 2264u}, {"G", 2265u}, {"B", 2266u}})
-      fields.push_back(CheckRow(caption, id, caption));
     fields.push_back(Stepped(Aligned(EditRow("Offset:", {2242, 2243, 2244}, "ffcs", {0, 15408}), 16), 16));
     fields.push_back(Stepped(Aligned(EditRow("Width:", {2245, 2246, 2247}, "ffcw", {16, 15424}), 16), 16));
+    // The line selection is the page's own: it forms the calibration's channel mask.
+    fields.push_back(Labelled(CheckRow("RGB", 2263, "RGB"), "Line Select:"));
+    for (auto [caption, id] : {std::pair{"R", 2264u}, {"G", 2265u}, {"B", 2266u}})
+      fields.push_back(OnSameRow(CheckRow(caption, id, caption)));
+    fields.push_back(CommandButton("Init", 2201, "", 20000));
+    fields.push_back(OnSameRow(CommandButton("Exec", 2202, "", 30000)));
+    ffc.insert(ffc.end(), {"#2242", "#2245", "#2263", "#2264", "#2265", "#2266", "#2201", "#2202"});
     order.insert(order.end(), {"anso", "ffcs", "ffcw"});
+  } else {
+    fields.push_back(CommandButton("Init", 2201, "FFCL=0", 30000));
+    fields.push_back(OnSameRow(CommandButton("Exec", 2202, "FFCL=1", 30000)));
+    ffc.insert(ffc.end(), {"#2201", "#2202"});
   }
-  return PageTable{cam05 ? 290u : 292u, std::move(fields), std::move(order)};
+  fields.push_back(RadioRow("", {"Original", "Corrected", "Test Pattern1"}, {1701, 1702, 1703}, "dmod"));
+  fields.push_back(DecimalRow("Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"));
+  fields.push_back(EditRow("Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023}));
+  return Grouped(PageTable{cam05 ? 290u : 292u, std::move(fields), std::move(order)},
+                 {{"FFC", ffc}, {"Data Mode", {"#1701"}}, {"Digital Gain && Offset", {"#1674", "#1678"}}});
 }
 
 }  // namespace sensorpanel

@@ -75,5 +75,8 @@ std::vector<Field> FlatFieldCommonRows();
 // The DIP pages of families 05 and 06 (family 05 adds denoise, line
 // selection and the correction region; its calibration buttons are hooks).
 PageTable Cam05FfcTable(bool cam05);
+// The rows of FlatFieldCommonRows and the correction radios (2190) in an
+// "FFC" group, by their first ids.
+const std::vector<std::string>& FlatFieldGroupRows();
 
 }  // namespace sensorpanel

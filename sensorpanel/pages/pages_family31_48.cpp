@@ -128,6 +128,7 @@ std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binnin
   Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn",
                            binningLists ? OnSuccess::List : OnSuccess::Store, 5000);
   binning.waitMs = binningLists ? 6000 : 2000;
+  binning.listingWins = true;
   // A refused binning that would have been listed, or a refused high speed
   // mode, stays clicked until the next listing.
   binning.refusedStays = binningLists;
@@ -194,19 +195,20 @@ void RegisterRoiViewPage(const std::string& pageClass, const PageTable& table, S
 }
 
 Field TapNumberCombo(std::vector<std::string> items) {
-  Field f = IndexCombo("Tap Number:", std::move(items), 2405, "clnk", 2000, OnSuccess::List);
+  Field f = With(IndexCombo("Tap Number:", std::move(items), 2405, "clnk", 2000, OnSuccess::List), &Field::listingWins, true);
   f.values = {2, 4, 8, 10};
-  return f;
+  return With(f, &Field::unlistedClears, false);  // a number no entry names leaves the entry as it was
 }
 
 Field DataFormatCombo() {
-  Field f = IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List);
+  Field f = With(IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List),
+                 &Field::listingWins, true);
   f.values = {8, 10, 12};
-  return f;
+  return With(f, &Field::unlistedClears, false);
 }
 
 Field PixelClockCombo(UINT id, std::vector<std::string> items) {
-  return IndexCombo("Pixel Clock:", std::move(items), id, "pclk", 2000, OnSuccess::List);
+  return With(IndexCombo("Pixel Clock:", std::move(items), id, "pclk", 2000, OnSuccess::List), &Field::listingWins, true);
 }
 
 Field ProtocolCombo(UINT id) { return IndexCombo("Protocol:", {"Standard", "General"}, id, "clpr", 2000); }

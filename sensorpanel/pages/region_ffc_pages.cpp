@@ -44,6 +44,7 @@ const Style kStyles[] = {
 
 PageTable MakeTable(const Style& s) {
   auto shown = [](Field f, bool visible) { return visible ? f : Hidden(f); };
+  auto sendsNothing = [](Field f) { return With(f, &Field::restoreFirst, false); };
   Field correction = RadioRow("Correction:", {"Disable", "Enable"}, {2223, 2224}, "ffcr");
   correction.waitMs = s.ffcrWait;
   Field mode = RadioRow("Calibration Reference Mode:", {"Disable", "Enable"}, {IDC_MODE_OFF, IDC_MODE_ON}, "ffcm");
@@ -66,13 +67,14 @@ PageTable MakeTable(const Style& s) {
   fields.push_back(Stepped(Aligned(EditRow("Offset:", {2207, 2208, 2209}, "ffcs", s.offset), 16), 16));
   fields.push_back(Stepped(Aligned(EditRow("Width:", {2210, 2211, 2212}, "ffcw", s.width), 16), 16));
   if (s.colour) {
-    // One row: "Line Select:" and its boxes.
+    // One row: "Line Select:" and its boxes. The line selection sends
+    // nothing, and puts no typed edit back.
     const char* const boxes[] = {"RGB", "C", "R", "G", "B"};
-    fields.push_back(Labelled(CheckRow(boxes[0], IDC_RGB, ""), "Line Select:"));
+    fields.push_back(sendsNothing(Labelled(CheckRow(boxes[0], IDC_RGB, ""), "Line Select:")));
     for (int i = 1; i < 5; ++i)
-      fields.push_back(shown(OnSameRow(CheckRow(boxes[i], IDC_RGB + static_cast<UINT>(i), "")), i != 1));
+      fields.push_back(sendsNothing(shown(OnSameRow(CheckRow(boxes[i], IDC_RGB + static_cast<UINT>(i), "")), i != 1)));
   } else {
-    fields.push_back(ComboRow("Line:", {"All"}, IDC_LINE, ""));
+    fields.push_back(sendsNothing(ComboRow("Line:", {"All"}, IDC_LINE, "")));
   }
   fields.push_back(ActionRow("Init", IDC_INIT, "", 0));
   fields.push_back(OnSameRow(ActionRow("Exec", IDC_EXEC, "", 0)));
@@ -80,9 +82,13 @@ PageTable MakeTable(const Style& s) {
                         {2219, 2220, 2221, 2222}, "dmod");
   data.waitMs = s.dmodWait;
   fields.push_back(data);
-  fields.push_back(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"));
+  // Families 36, 43 and 45 clamp a step of the gain to its limits.
+  fields.push_back(With(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"), &Field::stepClamps,
+                        !s.colour));
   fields.push_back(EditRow("Digital Offset:", {2239, 2240, 2241}, "dios", {-1023, 1023}));
-  if (s.gamma) fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
+  // The listed gamma shows in the data exchange's own form (0.455).
+  if (s.gamma)
+    fields.push_back(With(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"), &Field::shownFormat, std::string("%.15g")));
   // The calibration in "FFC", the output in "DIP", gamma above both.
   const auto id = [](UINT n) { return "#" + std::to_string(n); };
   std::vector<std::string> ffc{"ffcr", id(IDC_LP), "lpfw", "ffcm", "refm", "Refr", "Refg", "Refb", "Refc", "ffcs", "ffcw"};
@@ -101,7 +107,8 @@ class CRegionFfcPage : public CFlatFieldPage {
       : CFlatFieldPage(table, style.pageClass,
                        {IDC_LP, IDC_LP_WIDTH, IDC_MODE_OFF, IDC_MODE_ON,
                         style.colour ? std::vector<std::string>{"Refr", "Refg", "Refb", "Refc"}
-                                     : std::vector<std::string>{"refm"}}),
+                                     : std::vector<std::string>{"refm"},
+                        true}),
         m_style(style) {}
 
   BOOL OnInitDialog() override {

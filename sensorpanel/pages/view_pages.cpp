@@ -41,9 +41,7 @@ PageTable ViewTable(const ViewPageLayout& layout) {
     t.readOrder.push_back(layout.keys[static_cast<size_t>(i)]);
   }
   t.readOrder.push_back("sroi");
-  for (Field f : layout.settings) {
-    // A View page keeps the chosen rate whatever the camera answers.
-    f.baudChosenFirst = f.send == ComboSend::Baud;
+  for (const Field& f : layout.settings) {
     t.fields.push_back(f);
     t.readOrder.push_back(f.readKey.empty() ? f.key : f.readKey);
   }

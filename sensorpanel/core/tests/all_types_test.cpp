@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "camera_fixture.h"
 #include "screen_session.h"
@@ -181,6 +182,29 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam18_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam19_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam20_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam05_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam06_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam10_FFCDlg", {"FFC", "FPN Correction"}},
+    {"CCam09_AdvancedDlg", {"CamLink Serial Port"}},
+    {"CCam10_AdvancedDlg", {"CamLink Serial Port"}},
+    // Family 15 hides the whole "Strobe Output" group.
+    {"CCam15_AdvancedDlg", {"Exposure", "Line Trigger"}},
+    {"CCam16_AdvancedDlg", {"Exposure", "Line Trigger", "Strobe Output"}},
+    {"CCam16_DipBlackDlg", {"DIP"}},
+    {"CCam24_GammaDlg", {"Gamma Correction Factor"}},
+    {"CCam24_AdvancedDlg", {"Digital Process", "CameraLink"}},
+    {"CCam25_FFCDlg", {"FFC", "Spatial Correction", "DIP", "Parallax Correction"}},
+    {"CCam25_GeneralDlg", {"CameraLink"}},
+    {"CCam25_AdvancedDlg", {"ROI"}},
+    {"CCam47_FFCBlackDlg", {"DSNU", "FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam26_DipDlg", {"DIP"}},
+    {"CCam26_GeneralDlg", {"Scan Direction", "ROI", "CameraLink"}},
+    {"CCam27_GeneralDlg", {"CameraLink"}},
+    {"CCam28_GeneralDlg", {"CameraLink"}},
+    {"CCam28_AdvancedDlg", {"Scan Direction", "ROI", "Time Delay Integration"}},
+    {"CCam29_TimeDivisionDlg", {"Time Division Strobe"}},
+    {"CCam31_AdvancedDlg", {"Image Output Control", "Line Trigger", "Scan Direction"}},
+    {"CCam33_AdvancedDlg", {"Line Trigger"}},
 };
 
 // The labels a page shows beside controls that have no text of their own.
@@ -195,6 +219,16 @@ const std::map<std::string, std::vector<std::string>> kLabels = {
     {"CCam49_GainOffsetDlg", {"Calibration:"}},
     {"CCam15_FfcBlackDlg", {"BaudRate:"}},
     {"CCam16_FfcDlg", {"BaudRate:"}},
+    {"CCam05_FFCDlg", {"Denoise:", "Line Select:"}},
+    {"CCam10_FFCDlg", {"Manual:"}},
+    {"CCam25_FFCDlg", {"Multi-line Gain:"}},
+    {"CCam47_FFCBlackDlg", {"Flat Field Calibration:"}},
+    {"CCam47_GeneralBlackDlg", {"BaudRate:"}},
+    {"CCam31_FfcBlackDlg", {"BaudRate:"}},
+    {"CCam33_FfcBlackDlg", {"BaudRate:"}},
+    {"CCam33_FfcDlg", {"BaudRate:"}},
+    {"CCam27_FFCDlg", {"Line Select:"}},
+    {"CCam28_FFCDlg", {"Line Select:"}},
 };
 
 constexpr int kCom = 40;
@@ -353,6 +387,19 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
 // With the program switched to Chinese, every caption of every tab that the
 // language file translates reads translated: the section of the camera's
 // model holds the texts of its type's pages.
+// Captions other sections translate but a type's own section leaves out: its
+// pages show them in English whatever the language.
+const std::set<std::pair<int, std::string>> kUntranslated = {
+    {3, "Data Mode"},        {12, "Time Division Strobe"},
+    {13, "Scan Direction"},  {14, "Scan Direction"},
+    {16, "Scan Direction"},  {16, "CameraLink"},
+    {16, "DIP"},             {27, "FFC"},
+    {27, "Digital Gain && Offset"}, {28, "FFC"},
+    {28, "Digital Gain && Offset"}, {28, "Line Select:"},
+    {29, "CamLink Serial Port"},    {29, "FFC"},
+    {30, "CamLink Serial Port"},    {30, "FFC"},
+};
+
 TEST(SensorpanelAllTypes, EveryTabIsTranslatedFromItsModelsSection) {
   std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
   const std::set<std::string> translated = TranslatedCaptions();
@@ -389,7 +436,8 @@ TEST(SensorpanelAllTypes, EveryTabIsTranslatedFromItsModelsSection) {
     for (size_t tab = 0; tab < english.size(); ++tab) {
       std::string left;
       for (const auto& [control, text] : english[tab])
-        if (control.rfind("ctl", 0) == 0 && translated.count(text) && chinese[tab].at(control) == text)
+        if (control.rfind("ctl", 0) == 0 && translated.count(text) && chinese[tab].at(control) == text &&
+            !kUntranslated.count({c.type, text}))
           left += " \"" + text + "\"";
       EXPECT_TRUE(left.empty()) << "tab " << tab << " kept in Chinese:" << left;
     }

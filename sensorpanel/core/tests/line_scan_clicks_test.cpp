@@ -134,10 +134,10 @@ TEST(SensorpanelLineScanClicks, TheUserIdEditLeavesAnUnappliedRoiStart) {
 }
 
 // Type 9's DIP group, on a camera whose listing names no rate: a chosen
-// rate goes to the camera and the port, but the page keeps the entry it
-// showed as its own, so the Multi-line Gain radio, which writes the
-// controls, shows that entry again; the port keeps the new rate.
-TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsItsEntryAsItsOwn) {
+// rate goes to the camera and the port; the list has no value of the page's
+// own, so the Multi-line Gain radio, which writes the controls, leaves the
+// chosen entry shown; the port keeps the new rate.
+TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsTheChosenEntry) {
   OpenedCamera open("alltypes/type09", "", {}, 93, {"baud"});
   ASSERT_EQ(open.opened, std::vector<int>{9});
   ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam15_FfcBlackDlg"), 9);
@@ -150,12 +150,33 @@ TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsItsEntryAsItsOwn) {
   ASSERT_TRUE(WaitFor([&] { return Sent(open.camera, "BAUD=" + chosen); })) << "the rate was not sent";
   ASSERT_TRUE(open.Click(6291));  // Multi-line Gain "x2"
   EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "mlgn=1"); })) << "the radio's command did not reach the camera";
-  EXPECT_TRUE(WaitFor([&] { return open.Text(6261) == shown; })) << "the page kept the chosen rate: "
-                                                                 << open.Text(6261);
+  ASSERT_TRUE(sensorpanel::test::Idle(open.session));
+  EXPECT_EQ(open.Text(6261), chosen) << "the radio put back the entry shown before the choice";
   std::map<std::string, std::string> lines;
   open.session.Ask("status", &lines);
   EXPECT_EQ(lines["baud"], chosen) << "the port's rate changed back";
   open.Shot("type9_dip_baud.png");
+}
+
+// Type 3's DIP page: an offset typed and not applied, then a click on the
+// digital gain's up arrow. This arrow takes the focus into the gain, so the
+// offset shows its listed 1 again and Return sends the stepped gain.
+TEST(SensorpanelLineScanClicks, TdiGainArrowTakesTheFocusAndPutsBackATypedOffset) {
+  OpenedCamera open("alltypes/type03", "", {{"dign", "2"}}, 131);
+  ASSERT_EQ(open.opened, std::vector<int>{3});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam47_FFCBlackDlg"), 9);
+  ASSERT_TRUE(open.Click(2795));  // digital offset, 1 listed
+  open.session.Keys({"End", "BackSpace", "7"});
+  ASSERT_TRUE(WaitFor([&] { return open.Text(2795) == "7"; })) << open.Text(2795);
+  const std::vector<int> spin = open.session.Ask("ctlrect 2793")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  open.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  EXPECT_TRUE(WaitFor([&] { return open.Text(2792) == "2.001"; })) << open.Text(2792);
+  EXPECT_TRUE(WaitFor([&] { return open.Text(2795) == "1"; })) << "the typed offset stayed: " << open.Text(2795);
+  open.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "DIGN=2.001"); })) << "Return did not apply the stepped gain";
+  EXPECT_FALSE(Sent(open.camera, "dios=7"));
+  open.Shot("type3_dip_gain_spin.png");
 }
 
 // The LUT editor of type 34: a file's pair with a negative value is kept in

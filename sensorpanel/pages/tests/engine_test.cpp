@@ -14,6 +14,11 @@ enum : UINT {
   IDC_WIDTH = 9030, IDC_WIDTH_SPIN, IDC_WIDTH_SET,
   IDC_ID = 9040, IDC_ID_SET,
   IDC_PERIOD = 9050, IDC_PERIOD_SET,
+  IDC_UNLISTED = 9060, IDC_FREE_LIST, IDC_LOCAL = 9070, IDC_LOCAL_SET,
+  // The page whose rows take the other value of each rule.
+  IDD_OTHER = 9100,
+  IDC_O_GAIN = 9101, IDC_O_GAIN_SPIN, IDC_O_GAIN_SET, IDC_O_BAUD, IDC_O_UNLISTED, IDC_O_SYNC0, IDC_O_SYNC1,
+  IDC_O_LOCAL = 9110, IDC_O_LOCAL_SET, IDC_O_FREE_LIST, IDC_O_PERIOD, IDC_O_PERIOD_SET,
 };
 
 const PageTable& EngineTable() {
@@ -35,8 +40,35 @@ const PageTable& EngineTable() {
                       Aligned(EditRow("Width:", {IDC_WIDTH, IDC_WIDTH_SPIN, IDC_WIDTH_SET}, "ffcw", {16, 4096}), 16),
                       TextRow("User ID:", {IDC_ID, IDC_ID_SET}, "urid",
                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-", 16),
-                      period, sync},
-                     {"mode", "lutn", "clrn", "baud", "enab", "dign", "ffcw", "urid", "tprd", "sync"}};
+                      period, sync, ComboRow("Lines:", {"1", "2", "3"}, IDC_UNLISTED, "lutx"),
+                      ComboRow("Shown:", {"All", "Some"}, IDC_FREE_LIST, ""),
+                      EditRow("Local:", {IDC_LOCAL, 0, IDC_LOCAL_SET}, "locl", {0, 1000})},
+                     {"mode", "lutn", "clrn", "baud", "enab", "dign", "ffcw", "urid", "tprd", "sync", "lutx"}};
+  }();
+  return table;
+}
+
+// Every rule of a row set the other way: the spin takes the focus and clamps
+// its step, the baud list stores a rate the camera took and lists after a
+// refusal too, an unlisted value keeps the entry, the listing wins over a
+// click, a list that sends nothing puts no edit back, and a read takes the
+// controls first (the "locl" edit is in no listing).
+const PageTable& OtherTable() {
+  static const PageTable table = [] {
+    Field gain = With(SpinFocuses(DecimalRow("Gain:", {IDC_O_GAIN, IDC_O_GAIN_SPIN, IDC_O_GAIN_SET}, "dig2", 0.5, 8.0,
+                                             0.25, "%.3f")),
+                      &Field::stepClamps, true);
+    Field baud = With(BaudStoredOnAccept(BaudRow(IDC_O_BAUD)), &Field::baudListsOnFailure, true);
+    Field sync = ReadFrom(With(RadioRow("Sync:", {"Free", "Ext"}, {IDC_O_SYNC0, IDC_O_SYNC1}, "syn2", OnSuccess::List),
+                               &Field::listingWins, true),
+                          "synr");
+    return ReadsControlsFirst(PageTable{
+        IDD_OTHER,
+        {gain, baud, With(ComboRow("Lines:", {"1", "2", "3"}, IDC_O_UNLISTED, "lutx"), &Field::unlistedClears, false),
+         sync, EditRow("Local:", {IDC_O_LOCAL, 0, IDC_O_LOCAL_SET}, "locl", {0, 1000}),
+         With(ComboRow("Shown:", {"All", "Some"}, IDC_O_FREE_LIST, ""), &Field::restoreFirst, false),
+         EditRow("Line Period:", {IDC_O_PERIOD, 0, IDC_O_PERIOD_SET}, "tprd", {10, 1000})},
+        {"dig2", "baud", "lutx", "synr", "locl", "tprd"}});
   }();
   return table;
 }
@@ -46,12 +78,16 @@ class CEngineTestPage : public CTablePage {
   CEngineTestPage() : CTablePage(EngineTable(), "CEngineTestPage") {}
 };
 
+void PrepareEnginePages() {
+  PreparePages();
+  RegisterTablePage("CEngineTestPage", EngineTable(), [] { return std::make_unique<CEngineTestPage>(); });
+  RegisterTablePage("CEngineOtherPage", OtherTable(),
+                    [] { return std::make_unique<CTablePage>(OtherTable(), "CEngineOtherPage"); });
+}
+
 class Engine : public PageTest {
  protected:
-  static void SetUpTestSuite() {
-    PageTest::SetUpTestSuite();
-    RegisterTablePage("CEngineTestPage", EngineTable(), [] { return std::make_unique<CEngineTestPage>(); });
-  }
+  static void SetUpTestSuite() { PrepareEnginePages(); }
 };
 TEST_P(Engine, Cases) { RunPageCases(GetParam()); }
 
@@ -78,6 +114,16 @@ const PageCases kEngine[] = {
           {{IDC_GAIN, "2"}}},
          {"a spin at the limit stays at it", 2, 0, {Type(IDC_GAIN, "0.6"), Spin(IDC_GAIN_SPIN, -1), Spin(IDC_GAIN_SPIN, -1)},
           {"list"}, {{IDC_GAIN, "0.5"}}},
+         {"a spin below the limit steps past it unclamped", 2, 0, {Type(IDC_GAIN, "7.9"), Spin(IDC_GAIN_SPIN, 1)},
+          {"list"}, {{IDC_GAIN, "8.15"}}},
+         {"a spin beyond the limit goes to it", 2, 0, {Type(IDC_GAIN, "9"), Spin(IDC_GAIN_SPIN, 1)}, {"list"},
+          {{IDC_GAIN, "8"}}},
+         {"a refused rate stays chosen after the controls are written", 2, 0,
+          {Refuse("baud"), Select(IDC_BAUD, 2), Select(IDC_MODE, 0)}, {"list", "BAUD=38400", "mode=0"}, {}, {}, {},
+          {}, {{IDC_BAUD, 2}}},
+         {"a listed value no item names selects none", 2, 0, {}, {"list"}, {}, {}, {}, {}, {{IDC_UNLISTED, -1}}},
+         {"a list that sends nothing still puts back a typed edit", 2, 0,
+          {Type(IDC_PERIOD, "500"), Select(IDC_FREE_LIST, 1)}, {"list"}, {{IDC_PERIOD, "100"}}},
          {"a decimal beyond its limit is clamped on leaving", 2, 0, {Type(IDC_GAIN, "9.25"), Leave(IDC_GAIN)}, {"list"},
           {{IDC_GAIN, "8"}}},
          {"Enter clamps, aligns and sends", 2, 0, {Type(IDC_WIDTH, "100"), Enter(IDC_WIDTH)}, {"list", "ffcw=96"},
@@ -99,10 +145,47 @@ const PageCases kEngine[] = {
           {"list", "tprd=500"}},
          {"type 1 refreshes with sta", 1, 0, {Click(IDC_SYNC2)}, {"list", "sync=2", "sta"}},
      }},
+    {"CEngineOtherPage",
+     kFile,
+     {
+         {"a clamped spin stays within the limit", 2, 0, {Type(IDC_O_GAIN, "7.9"), Spin(IDC_O_GAIN_SPIN, 1)}, {"list"},
+          {{IDC_O_GAIN, "8"}}},
+         {"a refused rate springs back once the controls are written", 2, 0,
+          {Refuse("baud"), Select(IDC_O_BAUD, 2), Click(IDC_O_SYNC1)},
+          {"list", "BAUD=38400", "list", "syn2=1", "list"}, {}, {}, {}, {}, {{IDC_O_BAUD, 0}}},
+         {"a listed value no item names keeps the entry", 2, 0, {}, {"list"}, {}, {}, {}, {}, {{IDC_O_UNLISTED, 0}}},
+         {"the listing's value wins over the click", 2, 0, {Click(IDC_O_SYNC1)}, {"list", "syn2=1", "list"}, {},
+          {IDC_O_SYNC0}, {IDC_O_SYNC1}},
+         {"a list that sends nothing leaves a typed edit", 2, 0, {Type(IDC_O_PERIOD, "500"), Select(IDC_O_FREE_LIST, 1)},
+          {"list"}, {{IDC_O_PERIOD, "500"}}},
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Engine, ::testing::ValuesIn(kEngine),
                          [](const auto& info) { return info.param.pageClass; });
+
+// A listing read with text typed, unapplied, in an edit whose key the
+// listing lacks and in one it holds: a page that takes the controls first
+// keeps the typed text of the first; the other shows the member's value.
+TEST(EngineRules, AReadTakesTheControlsWhereTheTableSays) {
+  PrepareEnginePages();
+  const struct {
+    const char* pageClass;
+    unsigned unlisted, listed;
+    const char *unlistedShown, *listedShown;
+  } cases[] = {{"CEngineOtherPage", IDC_O_LOCAL, IDC_O_PERIOD, "77", "100"},
+               {"CEngineTestPage", IDC_LOCAL, IDC_PERIOD, "0", "100"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, kFile, 2);
+    ASSERT_NE(open.page, nullptr);
+    open.page->SetDlgItemText(static_cast<int>(c.unlisted), "77");
+    open.page->SetDlgItemText(static_cast<int>(c.listed), "500");
+    open.host.ReadListing();
+    EXPECT_EQ(Text(open.page, c.unlisted), c.unlistedShown);
+    EXPECT_EQ(Text(open.page, c.listed), c.listedShown);
+  }
+}
 
 TEST(EngineRules, TrimDecimalZeros) {
   const std::pair<const char*, const char*> cases[] = {

@@ -520,6 +520,12 @@ TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
   EXPECT_EQ(host_->information, (std::vector<std::string>{"Failed to read image !", "Please import image！"}));
   EXPECT_EQ(Text(page_, 1005), "");
   Close();
+  // A language index other than 0 and 1 gets the English texts.
+  Open("family10", 29);
+  host_->language = 2;
+  Press(2249);
+  EXPECT_EQ(host_->information, std::vector<std::string>{"Please import image！"});
+  Close();
   // A file whose size cannot be told (a pipe, held open here for writing) is
   // unreadable too, not a request for all memory.
   Open("family10", 29);

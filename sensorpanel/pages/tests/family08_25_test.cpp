@@ -524,6 +524,19 @@ const PageCases kFamily15And16[] = {
      }},
 };
 
+// The region of the family 15 and 16 General pages steps by 8 until the
+// first listing, by 16 from then on: 1004 is sent as 1000, then as 992.
+TEST_F(LineScanPages, TheRegionStepIsEightUntilTheFirstListing) {
+  OpenPage open("CCam15_GeneralDlg", "family15", 8, 0, "", false);
+  ASSERT_NE(open.page, nullptr);
+  Perform(open.host, *open.page, Type(6040, "1004"));
+  Perform(open.host, *open.page, Enter(6040));
+  open.host.ReadListing();
+  Perform(open.host, *open.page, Type(6040, "1004"));
+  Perform(open.host, *open.page, Enter(6040));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"rics=1000", "list", "rics=992"}));
+}
+
 // The waits the pages give their commands and the listings that follow them.
 TEST_F(LineScanPages, EachControlWaitsAsLongAsItsCommandTakes) {
   RunWaitCases({

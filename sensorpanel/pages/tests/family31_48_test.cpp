@@ -137,6 +137,9 @@ const PageCases kGeneralBlack[] = {
           {"list", "ricc=512", "list"}, {{2805, "512"}}},
          {"the baud rate is chosen from the listing and checked after a change", 3, 0, {Select(2820, 3)},
           {"list", "BAUD=19200", "list"}, {}, {}, {}, {}, {{2820, 3}}},
+         {"a refused rate stays chosen when the controls are written again", 3, 0,
+          {Refuse("baud"), Select(2820, 3), Select(2801, 1)}, {"list", "BAUD=19200", "clpr=1"}, {}, {}, {}, {},
+          {{2820, 3}}},
          {"the analog offset", 3, 0, {Type(2811, "5000"), Enter(2811)}, {"list", "anos=4095"}, {{2811, "4095"}}},
          {"a refused gain keeps showing the choice", 3, 0, {Refuse("angn"), Select(2798, 2)}, {"list", "angn=2"}, {},
           {}, {}, {}, {{2798, 2}}},
@@ -171,14 +174,17 @@ const PageCases kAdvancedAndDip[] = {
           {{2410, "8.8"}}},
          {"an exposure Set does not list", 4, 0, {Type(2413, "1"), Enter(2413)}, {"list", "texp=1.150"},
           {{2413, "1.15"}}},
-         {"a spin never steps below the minimum", 4, 0, {Type(2410, "2.51"), Spin(2411, -1)}, {"list"},
-          {{2410, "2.5"}}},
+         {"a spin steps past the minimum by less than a step; leaving clamps", 4, 0,
+          {Type(2410, "2.51"), Spin(2411, -1)}, {"list"}, {{2410, "2.485"}}},
+         {"a spin at the minimum stays at it", 4, 0, {Type(2410, "2.5"), Spin(2411, -1)}, {"list"}, {{2410, "2.5"}}},
          {"the line rate goes back when the period is entered", 4, 0, {Type(2848, "7"), Type(2410, "3")}, {"list"},
           {{2848, "10000"}}},
      }},
     {"CCam31_FfcBlackDlg",
      "family31",
      {
+         {"the gain's arrow stops at its upper limit", 10, 0, {Type(2436, "7.9979"), Spin(2437, 1)}, {"list"},
+          {{2436, "7.998"}}},
          {"the gain in 9 fractional bits", 10, 0, {}, {"list"}, {{2436, "4"}, {2425, "1"}}, {2422 + 1}, {2424}, {},
           {{2408, 8}, {2435, 1}}},
          {"7.998 is 4095", 10, 0, {Type(2436, "7.998"), Click(2438)}, {"list", "dign=4095"}, {{2436, "7.998"}}},
@@ -214,6 +220,8 @@ const PageCases kColour33[] = {
     {"CCam33_GeneralDlg",
      "family33",
      {
+         {"the region's Set puts back no typed factor", 5, 0, {Type(2417, "1.25"), Click(2400)}, {"list", "rics=0"},
+          {{2417, "1.25"}}},
          {"ROI start 1925 is 1920 once the width allows it", 5, 0,
           {Type(2401, "128"), Enter(2401), Type(2398, "1925"), Leave(2398)}, {"list", "ricc=128"}, {{2398, "1920"}}},
          {"ROI start 13 is 8, width 1000 is 992, sent by Set only", 5, 0,
@@ -405,6 +413,8 @@ const PageCases kRegionFfc[] = {
          {"the 36KC2 model's region", 21, 0, {Model("QV32KCL-36KC2"), Type(2207, "20000"), Leave(2207)}, {"list"},
           {{2207, "16368"}}},
          {"no channel sends the mask 0", 21, 0, {Check(2657, false), Click(2234)}, {"list", "FFCL=0,0"}},
+         {"a line box sends nothing and leaves a typed level", 21, 0, {Type(2632, "500"), Check(2659, false)}, {"list"},
+          {{2632, "500"}}},
      }},
     {"CCam44_FFCDlg",
      "family35",
@@ -912,6 +922,21 @@ TEST_F(TdiFfcPoints, SkippedPointsTurnTheCorrectionOnAgain) {
   EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
 }
 
+// A Cancel pressed while the correction was switched off writes no point,
+// and the correction stays off.
+TEST_F(TdiFfcPoints, ACancelBeforeTheFirstPointWritesNone) {
+  ASSERT_NE(open.page, nullptr);
+  open.host.chosenFile = dir + "/tdi_cancelled_points.csv";
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{1, 1}, {2, 2}}, 2).ok);
+  Click(2781);
+  open.host.cancelled = true;
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), std::vector<std::string>{"ffcr=0"});
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
+  EXPECT_FALSE(open.host.inTransfer);
+}
+
 TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
   ASSERT_NE(open.page, nullptr);
   // A file of no points is reported as empty, one that cannot be read as such.
@@ -1086,6 +1111,43 @@ TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
     Perform(open.host, *open.page, Type(2827, "5"));
     Perform(open.host, *open.page, Type(c.other, "1"));  // the gamma edit's text is put back
     EXPECT_EQ(Text(open.page, 2827), "1.234");
+  }
+}
+
+// A listed gamma shows in the data exchange's own form: 0.455, not 0.46.
+TEST(LineScanGamma, AListedGammaShowsAllItsDecimals) {
+  PreparePages();
+  for (const auto& [pageClass, type] : {std::pair{"CCam36_FFCDlg", 19}, std::pair{"CCam38_ColorClbDlg", 21}}) {
+    SCOPED_TRACE(pageClass);
+    OpenPage open(pageClass, "family35", type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    ASSERT_TRUE(open.host.SendCommand("gama=0.455", 2000, 1));
+    open.host.ReadListing();
+    EXPECT_EQ(Text(open.page, 2827), "0.455");
+  }
+}
+
+// The flat-field pages of families 31, 36 and 38 leave their reference level
+// and low-pass width enabled until a listing names the keys that rule them;
+// a listed reference mode of 0 then disables the level.
+TEST(LineScanFlatField, ControlsStayEnabledUntilTheListingRulesThem) {
+  PreparePages();
+  const struct {
+    const char *pageClass, *file;
+    int type;
+    unsigned reference, lowPassWidth;
+  } cases[] = {{"CCam31_FfcBlackDlg", "family31", 10, 2430, 2425},
+               {"CCam36_FFCDlg", "family35", 19, 2231, 2226},
+               {"CCam38_FFCDlg", "family35", 21, 2632, 2226}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.file, c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_TRUE(open.page->GetDlgItem(static_cast<int>(c.reference))->IsWindowEnabled());
+    EXPECT_TRUE(open.page->GetDlgItem(static_cast<int>(c.lowPassWidth))->IsWindowEnabled());
+    ASSERT_TRUE(open.host.SendCommand("ffcm=0", 2000, 1));
+    open.host.ReadListing();
+    EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(c.reference))->IsWindowEnabled());
   }
 }
 
