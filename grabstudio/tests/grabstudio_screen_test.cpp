@@ -466,6 +466,19 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
   EXPECT_EQ(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu_fit.png" : "roi_display_menu_fit.png"), 3), 0);
   session.Ask("key " + std::to_string(Qt::Key_Escape));
   ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
+  // A left click places the red marker cross through the clicked point.
+  const int mx = wx + ww * 2 / 3, my = wy + wh * 2 / 3;
+  session.Click(mx, my);
+  auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+  QImage marked;
+  int column = 0, line = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    marked = session.Shot(bayerPattern ? "roi_display_bayer_marker.png" : "roi_display_marker.png");
+    column = line = 0;
+    for (int y = wy + wh / 3; y < wy + wh - 20; ++y) column += red(marked.pixel(mx, y)) || red(marked.pixel(mx - 1, y));
+    for (int x = wx + ww / 10; x < wx + ww - 20; ++x) line += red(marked.pixel(x, my)) || red(marked.pixel(x, my - 1));
+    return column > wh / 3 && line > ww / 2;
+  }, 5)) << column << " " << line;
 
   session.Ask("command 33001");  // closes them all
   EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
