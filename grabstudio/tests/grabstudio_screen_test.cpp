@@ -1281,6 +1281,17 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   EXPECT_EQ(bars["horz"].at(0), 0);
   EXPECT_EQ(bars["vert"].at(0), 0);
   blocksShown(session.Shot("open_400.png"), small, "400");
+  // The status names the pixel of the new picture under the marker, which
+  // keeps its place in the window, and that pixel's value.
+  std::string opened;
+  EXPECT_TRUE(WaitUntil([&] {
+    opened = Pane(8);
+    std::smatch m;
+    if (!std::regex_search(opened, m, std::regex("^Marker\\(x,y\\)=\\(([0-9]+),([0-9]+)\\) *Value\\(Gray\\)= *([0-9]+)")))
+      return false;
+    const int x = std::stoi(m[1]), y = std::stoi(m[2]);
+    return x < 400 && y < 400 && std::stoi(m[3]) == x / 25 * 16 + y / 25;
+  }, 5)) << opened;
   // In ROI mode the tooltip names the pixel under the mouse.
   session.Ask("command 32941");  // ROI Analytics
   auto tool = session.Ask("shown 32941")["window"];
