@@ -2128,6 +2128,18 @@ TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
   EXPECT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
   restOnThePicture("pixel_tip_after.png");
   session.Ask("command 32941");
+  // Outside ROI mode the tip shows its last text; the pointer moved on to the
+  // message pane below the picture takes the tip with it.
+  for (int dx : {5, 6, 7}) {
+    session.Move(sx + dx, sy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return tipWindow().size() == 4u; }, 5));
+  for (int y = sy; y < 930; y += 40) session.Move(sx + 7, y);
+  session.Move(sx + 7, 930);
+  EXPECT_TRUE(WaitUntil([&] { return tipWindow().empty() && Line("tip", "tip").empty(); }, 5))
+      << "the tip stays over the message pane: " << Line("tip", "tip");
+  session.Shot("pixel_tip_message_pane.png");
   session.Ask("quit");
 }
 
