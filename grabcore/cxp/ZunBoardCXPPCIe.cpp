@@ -516,18 +516,31 @@ zun_util::FlashRegisters Direct(ZunBoardCXPPCIe& b) {
           [&b](uint32_t o, uint32_t v) { return b.WriteRegister(o, v); }};
 }
 
-// The mailbox reached through the board's own register access.
+// The mailbox reached through the board's own register access. Its queued
+// writes go out in a batch of its own: a program may hold the board's
+// register batch open across a flash operation.
 class BoardMailboxPort final : public MailboxPort {
  public:
   explicit BoardMailboxPort(ZunBoardCXPPCIe& b) : b_(b) {}
   int Read(uint32_t o, uint32_t* v) override { return b_.ReadRegister(o, v); }
   int Write(uint32_t o, uint32_t v) override { return b_.WriteRegisterByBar(2, o, v); }
-  int WriteAsync(uint32_t o, uint32_t v) override { return b_.WriteRegisterByBarAsync(2, o, v); }
-  int AsyncStart() override { return b_.RegisterAsyncStart(); }
-  int Sync() override { return b_.RegisterSync(); }
+  int WriteAsync(uint32_t o, uint32_t v) override {
+    batch_.push_back(WriteRecord(2, o, v));
+    return 1;
+  }
+  int AsyncStart() override {
+    batch_.clear();
+    return 1;
+  }
+  int Sync() override {
+    const int s = b_.RunRegisterBatch(batch_);
+    batch_.clear();
+    return s;
+  }
 
  private:
   ZunBoardCXPPCIe& b_;
+  std::vector<ZUN_MULTI_REGISTER_RECORD> batch_;
 };
 
 template <class F>

@@ -156,6 +156,9 @@ class ZunBoardCXPPCIe : public ZunBoard {
   int WriteRegisterByBarAsync(unsigned bar, unsigned offset, unsigned value) override;
   int RegisterAsyncStart() override;
   int RegisterSync() override;
+  // Runs records of the caller's own in one device call, apart from the
+  // batch that RegisterAsyncStart opens.
+  int RunRegisterBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records) { return Dev(master_.RunOwnBatch(records)); }
   int GetCentralLine(unsigned* id, void* info, unsigned* count) override;
 
   // A named parameter's value as the export reads and writes it.

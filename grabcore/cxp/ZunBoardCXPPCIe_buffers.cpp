@@ -256,7 +256,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   std::vector<ZUN_MULTI_REGISTER_RECORD> batch;
   auto add = [&](uint32_t offset, uint32_t value) { batch.push_back(WriteRecord(1, offset, value)); };
   auto send = [&] {
-    const int s = Dev(master_.RunOwnBatch(batch));
+    const int s = RunRegisterBatch(batch);
     batch.clear();
     return s;
   };

@@ -105,7 +105,7 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   void PostImagePaint() override;
   analysis::PixelRect RoiRect() override;
   bool SetRoiRect(int x, int y, int width, int height, bool whole) override;
-  bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end) override;
+  bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end, mfc::POINT& firstPixel, mfc::POINT& endPixel) override;
   mfc::POINT MapPointToImage(mfc::POINT window) override;
   mfc::POINT ClickPoint() override;
   mfc::SIZE ImageWindowSize() override;

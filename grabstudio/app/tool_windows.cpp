@@ -396,7 +396,7 @@ bool CMainFrame::SetRoiRect(int x, int y, int width, int height, bool whole) {
   return view && view->ImageWindow().SetRoiRect(x, y, width, height, whole);
 }
 
-bool CMainFrame::VisiblePixelRange(POINT& first, POINT& end) {
+bool CMainFrame::VisiblePixelRange(POINT& first, POINT& end, POINT& firstPixel, POINT& endPixel) {
   CGrabstudioView* view = View();
   if (!view) return false;
   CGrabstudioMainWnd& w = view->ImageWindow();
@@ -407,6 +407,11 @@ bool CMainFrame::VisiblePixelRange(POINT& first, POINT& end) {
   w.view.GetVisiblePixelRange(client.Width(), client.Height(), a, b, exactA, exactB);
   first = {a.x, a.y};
   end = {b.x, b.y};
+  int W = 0, H = 0;
+  w.GetImageSize(W, H);
+  const IPoint pa = w.view.MapToImage(W, H, exactA.x, exactA.y), pb = w.view.MapToImage(W, H, exactB.x, exactB.y);
+  firstPixel = {pa.x, pa.y};
+  endPixel = {pb.x, pb.y};
   return true;
 }
 

@@ -466,6 +466,19 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
   EXPECT_EQ(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu_fit.png" : "roi_display_menu_fit.png"), 3), 0);
   session.Ask("key " + std::to_string(Qt::Key_Escape));
   ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
+  // A left click places the red marker cross through the clicked point.
+  const int mx = wx + ww * 2 / 3, my = wy + wh * 2 / 3;
+  session.Click(mx, my);
+  auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+  QImage marked;
+  int column = 0, line = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    marked = session.Shot(bayerPattern ? "roi_display_bayer_marker.png" : "roi_display_marker.png");
+    column = line = 0;
+    for (int y = wy + wh / 3; y < wy + wh - 20; ++y) column += red(marked.pixel(mx, y)) || red(marked.pixel(mx - 1, y));
+    for (int x = wx + ww / 10; x < wx + ww - 20; ++x) line += red(marked.pixel(x, my)) || red(marked.pixel(x, my - 1));
+    return column > wh / 3 && line > ww / 2;
+  }, 5)) << column << " " << line;
 
   session.Ask("command 33001");  // closes them all
   EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
@@ -1268,6 +1281,17 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   EXPECT_EQ(bars["horz"].at(0), 0);
   EXPECT_EQ(bars["vert"].at(0), 0);
   blocksShown(session.Shot("open_400.png"), small, "400");
+  // The status names the pixel of the new picture under the marker, which
+  // keeps its place in the window, and that pixel's value.
+  std::string opened;
+  EXPECT_TRUE(WaitUntil([&] {
+    opened = Pane(8);
+    std::smatch m;
+    if (!std::regex_search(opened, m, std::regex("^Marker\\(x,y\\)=\\(([0-9]+),([0-9]+)\\) *Value\\(Gray\\)= *([0-9]+)")))
+      return false;
+    const int x = std::stoi(m[1]), y = std::stoi(m[2]);
+    return x < 400 && y < 400 && std::stoi(m[3]) == x / 25 * 16 + y / 25;
+  }, 5)) << opened;
   // In ROI mode the tooltip names the pixel under the mouse.
   session.Ask("command 32941");  // ROI Analytics
   auto tool = session.Ask("shown 32941")["window"];
@@ -2104,6 +2128,18 @@ TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
   EXPECT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
   restOnThePicture("pixel_tip_after.png");
   session.Ask("command 32941");
+  // Outside ROI mode the tip shows its last text; the pointer moved on to the
+  // message pane below the picture takes the tip with it.
+  for (int dx : {5, 6, 7}) {
+    session.Move(sx + dx, sy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return tipWindow().size() == 4u; }, 5));
+  for (int y = sy; y < 930; y += 40) session.Move(sx + 7, y);
+  session.Move(sx + 7, 930);
+  EXPECT_TRUE(WaitUntil([&] { return tipWindow().empty() && Line("tip", "tip").empty(); }, 5))
+      << "the tip stays over the message pane: " << Line("tip", "tip");
+  session.Shot("pixel_tip_message_pane.png");
   session.Ask("quit");
 }
 

@@ -71,7 +71,6 @@ void CGrabstudioMainWnd::Painted(int milliseconds) {
 
 int CGrabstudioMainWnd::OnCreate(CREATESTRUCT* cs) {
   if (CImageWindowBase::OnCreate(cs) == -1) return -1;
-  ShowScrollBar(SB_HORZ, TRUE);
   toolTip_.Create(this);
   toolTip_.AddTool(this, "0,0");
   toolTip_.Activate(TRUE);

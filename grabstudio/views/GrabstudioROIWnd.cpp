@@ -55,6 +55,10 @@ void CGrabstudioROIWnd::CenterOnImagePoint(int x, int y) {
   Invalidate(FALSE);
 }
 
+void CGrabstudioROIWnd::NotifyMarkerMoved() {
+  if (m_hWnd) DrawMarkerNow();
+}
+
 void CGrabstudioROIWnd::DrawMarkerNow() {
   renderer.MakeCurrent();
   renderer.DrawMarker(view.marker.x, view.marker.y, Client());

@@ -22,6 +22,8 @@ class CGrabstudioROIWnd : public CImageWindowBase {
   int CompositionFormat() const override;
   bool HasImages() const override { return true; }
   void CenterOnImagePoint(int x, int y) override;
+  // The cross follows the marker at once (a size, a pan, a wheel zoom).
+  void NotifyMarkerMoved() override;
 
   // The ROI's images, filled by the ROI display tool under `imageLock`.
   ImageBuffer* rawImage;

@@ -160,6 +160,7 @@ void CImageWindowBase::RepaintOverlays() {
 int CImageWindowBase::OnCreate(CREATESTRUCT* cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
   if (!renderer.Create(this)) return -1;
+  ShowScrollBar(SB_HORZ, TRUE);
   return 0;
 }
 

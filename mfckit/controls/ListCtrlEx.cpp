@@ -107,6 +107,8 @@ ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
 ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
 ON_WM_DESTROY()
+// The parent's measure request reflected to the list: the overridable MeasureItem.
+MFC_MSG_(OCM__BASE + WM_MEASUREITEM, self->MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); return 1;)
 ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
@@ -253,8 +255,10 @@ void CListCtrlEx::OnLButtonDown(UINT flags, CPoint point) {
 void CListCtrlEx::OnLButtonDblClk(UINT, CPoint point) {
   m_dblClickHit = HitTestCell(point);
   if (ValidCell(m_dblClickHit.row, m_dblClickHit.column) &&
-      (GetCell(m_dblClickHit.row, m_dblClickHit.column).dwFlags & kCellEnabled))
+      (GetCell(m_dblClickHit.row, m_dblClickHit.column).dwFlags & kCellEnabled)) {
     RedrawItems(m_dblClickHit.row, m_dblClickHit.row);
+    UpdateWindow();
+  }
   if (CWnd* parent = GetParent())
     parent->PostMessage(WM_LISTCTRLEX_LBUTTONDBLCLK, reinterpret_cast<WPARAM>(this),
                         reinterpret_cast<LPARAM>(&m_dblClickHit));
@@ -314,7 +318,8 @@ void CListCtrlEx::OnBeginLabelEdit(NMHDR* nm, LRESULT* result) {
 
 void CListCtrlEx::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   auto* di = reinterpret_cast<NMLVDISPINFO*>(nm);
-  SetItemText(di->item.iItem, di->item.iSubItem, di->item.pszText ? di->item.pszText : "");
+  // No text (an edit given up) leaves the cell as it was.
+  if (di->item.pszText) SetItemText(di->item.iItem, di->item.iSubItem, di->item.pszText);
   if (CWnd* parent = GetParent())
     parent->SendMessage(WM_LISTCTRLEX_ENDEDIT, static_cast<WPARAM>(GetDlgCtrlID()),
                         reinterpret_cast<LPARAM>(di));

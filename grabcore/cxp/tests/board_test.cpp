@@ -677,6 +677,32 @@ TEST(CxpFlashStorage, MailboxEraseFailureLogsItsFrames) {
     EXPECT_EQ(lines[k].find("CXPK20MailBoxController::QspiErase:"), std::string::npos) << lines[k];
 }
 
+// A batch the program holds open across flash operations of the mailbox: the
+// mailbox sends its data in a batch of its own, so the writes the program
+// queued before and after are both carried out at its sync, and the flash
+// holds what was written.
+TEST(CxpFlashStorage, ProgramBatchHeldOpenAcrossAMailboxWriteLosesNoWrite) {
+  Host();
+  Opened b(kMailbox, Info(1));
+  ASSERT_EQ(b.status, 1);
+  constexpr uint32_t kSector = 0x1FF0000;
+  const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_EQ(b->RegisterAsyncStart(), 1);
+  ASSERT_EQ(b->WriteRegisterByBarAsync(2, 0x6004, 0x5A), 1);
+  ASSERT_EQ(b->EraseFlashSector(kSector), 1);
+  ASSERT_EQ(b->WriteDataToFlash(kSector, data.data(), static_cast<uint32_t>(data.size())), 1);
+  ASSERT_EQ(b->WriteRegisterByBarAsync(2, 0x6008, 0xA5), 1);
+  ASSERT_EQ(b->RegisterSync(), 1);
+  for (auto [offset, value] : {std::pair{0x6004u, 0x5Au}, {0x6008u, 0xA5u}}) {
+    uint32_t v = 0;
+    ASSERT_EQ(b->ReadRegister(offset, &v), 1);
+    EXPECT_EQ(v, value) << std::hex << offset;
+  }
+  std::vector<uint8_t> read(data.size());
+  ASSERT_EQ(b->ReadDataFromFlash(kSector, read.data(), static_cast<uint32_t>(read.size())), 1);
+  EXPECT_EQ(read, data);
+}
+
 TEST(CxpCrc, ModbusCheckValue) {
   const char* text = "123456789";
   EXPECT_EQ(Crc16Modbus(reinterpret_cast<const uint8_t*>(text), 9), 0x4B37);

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr unsigned kCxpBoards = 5;
-enum CxpBoard : unsigned { kPlain = 0, kSfp = 1, kFirmware0 = 4 };
+constexpr unsigned kCxpBoards = 6;
+enum CxpBoard : unsigned { kPlain = 0, kSfp = 1, kFirmware0 = 4, kNoCameraIds = 5 };
 
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
@@ -59,6 +59,10 @@ sim::CxpBoardHost& Boards() {
     first.revision = 0x01;
     first.location = "PCI bus 12, device 0, function 0";
     h->Add(first);
+    sim::CxpBoardConfig noIds = a;  // its driver has no camera id to hand out
+    noIds.noCameraIds = true;
+    noIds.location = "PCI bus 14, device 0, function 0";
+    h->Add(noIds);
     return h;
   }();
   return *host;
@@ -243,6 +247,67 @@ TEST(CxpExports, OpenWritesTheLinkRegistersOfItsFirmwareType) {
     for (const Write& w : c.absent)
       EXPECT_EQ(std::find(writes.begin(), writes.end(), w), writes.end()) << std::hex << w.offset;
   }
+}
+
+// The log so far: an unknown handle's wait is logged and marks the end of
+// the calls before it.
+std::string LogSoFar() {
+  return LibraryLogThrough("Wait CXP Uart, status:0x", [](const std::string&) {
+    EXPECT_EQ(VornWaitCXPUart(reinterpret_cast<VORN_BOARD_HANDLE>(uintptr_t{0xBAD0}), 0), 0);
+  });
+}
+
+// A driver that has no camera id left answers all ones: the open fails with
+// 41 and says why, and gives its channel back, so the next open fails the
+// same way and not on a channel still held.
+TEST(CxpExports, OpenWithoutAFreeCameraIdFailsWith41) {
+  const unsigned index = IndexAt(Boards().Boards()[kNoCameraIds]->Config().location);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(VornOpen(VORN_BOARD_TYPE_OPENABLE, index), VORN_INVALID_HANDLE);
+    EXPECT_EQ(LastStatus(), 41);
+  }
+  const std::string log = LogSoFar();
+  const std::string failed = "ZunBoardCXPPCIe => fail to allocate cam id.";
+  const size_t first = log.find(failed);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find(failed, first + 1), std::string::npos);
+  EXPECT_EQ(log.find("allocate camera master: 0"), std::string::npos);
+}
+
+// A board whose version word reads all ones at open has lost its
+// configuration: the open restarts the device, logs the restart and opens
+// again, and then reads the real version word. While another channel of the
+// board is open the restart waits for a reboot and the board is not reset.
+TEST(CxpExports, OpenRestartsABoardThatLostItsConfiguration) {
+  sim::CxpBoardSim& board = *Boards().Boards()[kPlain];
+  const unsigned index = IndexAt(board.Config().location);
+  const uint32_t resets = board.Resets();
+  board.LoseConfiguration();
+  VORN_BOARD_HANDLE h = OpenCxp(kPlain, 1);
+  ASSERT_NE(h, VORN_INVALID_HANDLE) << LastStatus();
+  EXPECT_EQ(board.Resets(), resets + 1);
+  int version = 0;
+  ASSERT_EQ(VornGetInfo(h, 0x10000045, &version), 1);
+  EXPECT_EQ(static_cast<uint32_t>(version), board.Config().VersionWord());
+  std::string log = LogSoFar();
+  const std::string restarted = "Internal: ReConfigure board index:" + std::to_string(index - CameraLinkBoards()) +
+                                " need reboot:false.";
+  size_t at = log.find(restarted);
+  ASSERT_NE(at, std::string::npos) << restarted;
+  EXPECT_NE(log.find("reconfigure dev: " + std::to_string(index - CameraLinkBoards()) + " successful.", at),
+            std::string::npos);
+
+  board.LoseConfiguration();
+  VORN_BOARD_HANDLE second = OpenCxp(kPlain, 3);
+  EXPECT_EQ(board.Resets(), resets + 1);
+  log = LogSoFar();
+  EXPECT_NE(log.find("need reboot:true.", at), std::string::npos);
+  board.Reset();
+  if (second != VORN_INVALID_HANDLE) {
+    EXPECT_EQ(VornClose(second), 1);
+  }
+  EXPECT_EQ(VornClose(h), 1);
 }
 
 // The FPGA version register 0x88 (0x00020513 on the simulated boards) is read

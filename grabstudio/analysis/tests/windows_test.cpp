@@ -158,9 +158,11 @@ class DocumentHost : public AnalysisHost {
   analysis::PixelRect roi{40, 10, 140, 50};
   // The main image window: the frame at zoom 2 from the window's corner, in a
   // client area of 600 x 200.
-  bool VisiblePixelRange(POINT& first, POINT& end) override {
+  bool VisiblePixelRange(POINT& first, POINT& end, POINT& firstPixel, POINT& endPixel) override {
     first = {0, 0};
     end = {std::min(600, 2 * doc_.rawImage->width), std::min(200, 2 * doc_.rawImage->height)};
+    firstPixel = MapPointToImage(first);
+    endPixel = MapPointToImage(end);
     return true;
   }
   POINT MapPointToImage(POINT p) override { return {p.x / 2, p.y / 2}; }

@@ -54,9 +54,12 @@ class AnalysisHost {
   virtual bool SetRoiRect(int x, int y, int width, int height, bool whole) { return false; }
   // The main image window, for the line profiles: the window positions of the
   // first visible image pixel and just after the last one (false when no image
-  // is shown), a window point as an image pixel (not clamped), the point of
-  // the last left click, and the display's bit reduction of deep frames.
-  virtual bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end) { return false; }
+  // is shown) with the image pixels of those two positions (mapped from their
+  // exact, unrounded values), a window point as an image pixel (not clamped),
+  // the point of the last left click, and the display's bit reduction of deep frames.
+  virtual bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end, mfc::POINT& firstPixel, mfc::POINT& endPixel) {
+    return false;
+  }
   virtual mfc::POINT MapPointToImage(mfc::POINT window) { return window; }
   virtual mfc::POINT ClickPoint() { return {0, 0}; }
   virtual mfc::SIZE ImageWindowSize() { return {0, 0}; }

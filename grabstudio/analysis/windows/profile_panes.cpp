@@ -120,16 +120,14 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   dc.FillSolidRect(&client, RGB(255, 255, 255));
   dc.Draw3dRect(&client, RGB(160, 160, 160), RGB(227, 227, 227));
   m_last = analysis::ProfileSampling{};
-  POINT first{}, end{};
-  if (!m_pHost || !m_pHost->VisiblePixelRange(first, end)) {
+  POINT first{}, end{}, firstPixel{}, endPixel{};
+  if (!m_pHost || !m_pHost->VisiblePixelRange(first, end, firstPixel, endPixel)) {
     dc.SelectObject(oldFont);
     return;
   }
   const bool v = m_bVertical;
   const POINT click = m_pHost->ClickPoint();
   const SIZE window = m_pHost->ImageWindowSize();
-  const POINT firstPixel = m_pHost->MapPointToImage(first);
-  const POINT endPixel = m_pHost->MapPointToImage(end);
 
   const analysis::ProfileScale scale = analysis::ProfileScaleOf(m_pHost->BufferBits(), m_pHost->ColorCode());
   const int fullScale = m_bAdaptive ? 255 : scale.fullScale;

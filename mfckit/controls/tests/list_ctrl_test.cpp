@@ -67,7 +67,7 @@ struct ListDialog : CDialog {
         auto* di = reinterpret_cast<NMLVDISPINFO*>(lParam);
         EXPECT_EQ(wParam, static_cast<WPARAM>(IDC_LIST));
         got.push_back({message, di->item.iItem, di->item.iSubItem, 0});
-        endTexts.push_back(di->item.pszText);
+        endTexts.push_back(di->item.pszText ? di->item.pszText : "(none)");
         return 0;
       }
       case WM_NOTIFY: {
@@ -399,6 +399,37 @@ TEST_F(ListCtrlExTest, HeaderClickSortsAndCellStateFollowsItsRow) {
   l.m_dwExFlags = 0;
   clickHeader(5);
   EXPECT_EQ(order(0), (std::vector<CString>{"9", "10", "-3"}));
+}
+
+// An end-of-edit without text (an edit given up) keeps the cell and is still
+// reported; the parent's measure request reflected to the list takes its row height.
+TEST_F(ListCtrlExTest, EditWithoutTextKeepsTheCellAndTheRowHeightIsMeasured) {
+  CListCtrlEx& l = dlg.m_list;
+  NMLVDISPINFO di{};
+  di.hdr.hwndFrom = l.m_hWnd;
+  di.hdr.idFrom = IDC_LIST;
+  di.hdr.code = LVN_ENDLABELEDIT;
+  di.item.iItem = 2;
+  di.item.iSubItem = 5;
+  di.item.pszText = nullptr;
+  dlg.SendMessage(WM_NOTIFY, IDC_LIST, reinterpret_cast<LPARAM>(&di));
+  EXPECT_EQ(l.GetItemText(2, 5), "t25");
+  EXPECT_EQ(dlg.got, (std::vector<Message>{{WM_LISTCTRLEX_ENDEDIT, 2, 5, 0}}));
+  char typed[] = "new";
+  di.item.pszText = typed;
+  dlg.SendMessage(WM_NOTIFY, IDC_LIST, reinterpret_cast<LPARAM>(&di));
+  EXPECT_EQ(l.GetItemText(2, 5), "new");
+
+  for (int height : {0, 24}) {
+    l.m_nRowHeight = height;
+    MEASUREITEMSTRUCT mis;
+    mis.CtlType = ODT_LISTVIEW;
+    mis.CtlID = IDC_LIST;
+    mis.itemHeight = 17;
+    LRESULT r = 0;
+    EXPECT_TRUE(l.OnChildNotify(WM_MEASUREITEM, IDC_LIST, reinterpret_cast<LPARAM>(&mis), &r));
+    EXPECT_EQ(mis.itemHeight, height > 0 ? 24u : 17u) << height;
+  }
 }
 
 TEST_F(ListCtrlExTest, DeletingARowMovesTheRecordsBelowUp) {

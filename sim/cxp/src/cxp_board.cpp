@@ -182,9 +182,26 @@ CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
     Reg(base + kPowerState) = 1;
   }
   Reg(kSerialReady) = 0;
+  configurationLost_ = config_.lostConfiguration;
 }
 
 CxpBoardSim::~CxpBoardSim() { PowerOff(); }
+
+void CxpBoardSim::Reset() {
+  std::lock_guard g(lock_);
+  configurationLost_ = false;
+  ++resets_;
+}
+
+void CxpBoardSim::LoseConfiguration() {
+  std::lock_guard g(lock_);
+  configurationLost_ = true;
+}
+
+uint32_t CxpBoardSim::Resets() const {
+  std::lock_guard g(lock_);
+  return resets_;
+}
 
 void CxpBoardSim::PowerOff() {
   {
@@ -358,6 +375,7 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
     auto it = bar1_.find(offset);
     return it == bar1_.end() ? 0 : it->second;
   }
+  if (configurationLost_ && bar == 2 && offset == kVersion) return 0xFFFFFFFF;
   if (config_.model == 0x03 && offset == kReadData) return mailboxLatch_[0xB8];
   if (uint32_t v; flash_.ReadRegister(offset, &v)) return v;
   if (offset >= kPortBlock && offset < kPortBlock * 9) {

@@ -40,3 +40,20 @@ TEST(CxpSimulationFile, VersionWordEncodesTheFirmwareType) {
     EXPECT_EQ(c.VersionWord() >> 12 & 0xF, r.nibble);
   }
 }
+
+// The fault switches of a section: a board whose driver hands out no camera
+// id, and one whose version word reads all ones until its device restarts.
+TEST(CxpSimulationFile, FaultSwitchesReachTheBoardAndItsDriver) {
+  auto boards = sim::ParseCxpSimulation(
+      "[cxp]\nlinks = 4\nfault.no_camera_ids = 1\nfault.lost_configuration = 1\n[cxp]\nlinks = 4\n");
+  ASSERT_EQ(boards.size(), 2u);
+  sim::CxpBackend faulty(std::make_shared<sim::CxpBoardSim>(boards[0]));
+  sim::CxpBackend plain(std::make_shared<sim::CxpBoardSim>(boards[1]));
+  EXPECT_EQ(faulty.CameraIds(), 0u);
+  EXPECT_EQ(plain.CameraIds(), plain.PortCount());
+  EXPECT_EQ(faulty.ReadRegister(2, 0xD8), 0xFFFFFFFFu);
+  EXPECT_EQ(plain.ReadRegister(2, 0xD8), boards[1].VersionWord());
+  faulty.Reset();
+  EXPECT_EQ(faulty.ReadRegister(2, 0xD8), boards[0].VersionWord());
+  EXPECT_EQ(faulty.Board().Resets(), 1u);
+}

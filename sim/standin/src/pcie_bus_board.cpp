@@ -61,6 +61,7 @@ PcieBusBoard::PcieBusBoard(std::shared_ptr<PcieBoardBackend> backend, std::strin
   put16(kPcieCapability + 2, 0x0002);
   put16(kPcieCapability + 0x12, backend_->PcieLinkState());
   parameters_["Channels"] = backend_->PortCount();
+  parameters_["CameraIds"] = backend_->CameraIds();
   backend_->SetEventSink([this](uint32_t port, uint32_t index) { Latch(port, index); });
 }
 

@@ -40,6 +40,7 @@ struct DeviceContext {
   std::array<MappedRange, PcieBusBoard::kEventBar> bars;
   MappedRange eventBlock;
   uint32_t channels = kPorts;
+  uint32_t cameraIds = kPorts;
   uint32_t linkState = 0;
   DmaEnabler* dma = nullptr;
 
@@ -81,6 +82,7 @@ NTSTATUS PrepareHardware(Device& device, const std::vector<BusResource>& resourc
   if (!dc.eventBlock) return STATUS_DEVICE_CONFIGURATION_ERROR;
   dc.linkState = ReadPcieLinkStatus(device);
   dc.channels = std::min(device.Bus().Parameter("Channels", kPorts), kPorts);
+  dc.cameraIds = std::min(device.Bus().Parameter("CameraIds", dc.channels), dc.channels);
   return STATUS_SUCCESS;
 }
 
@@ -289,7 +291,7 @@ NTSTATUS Dispatch(Device& device, Request& request, uint32_t code, ULONG_PTR* in
       if (!NT_SUCCESS(request.RetrieveOutputBuffer(4, &out, &outLength))) return STATUS_BUFFER_TOO_SMALL;
       std::lock_guard g(dc.lock);
       // The first id no other channel holds; kept until the channel closes.
-      for (uint32_t id = 0; fc.camera == kNoCamera && id < dc.channels; ++id)
+      for (uint32_t id = 0; fc.camera == kNoCamera && id < dc.cameraIds; ++id)
         if (dc.cameraOwner.emplace(id, &fc).second) fc.camera = id;
       Store(out, 0, fc.camera);
       *info = 4;

@@ -63,6 +63,11 @@ struct CxpBoardConfig {
   std::vector<CxpCameraConfig> links;  // one per link, up to eight
   std::string flashFile;        // when set, the flash is loaded from and saved to it
   FlashFaults flashFaults;
+  // The board's driver has no camera id to hand out.
+  bool noCameraIds = false;
+  // The version word (BAR 2 register 0xD8) reads all ones until the device
+  // restarts: the board lost its configuration.
+  bool lostConfiguration = false;
 
   uint32_t VersionWord() const;
 };
@@ -104,6 +109,11 @@ class CxpBoardSim {
   kernel::DmaSpace& Dma() { return dma_; }
   // Stops the cameras and their engines for good.
   void PowerOff();
+  // The device restarts: a lost configuration is loaded again.
+  void Reset();
+  uint32_t Resets() const;
+  // The version word reads all ones from now until the next restart.
+  void LoseConfiguration();
 
   const CxpBoardConfig& Config() const { return config_; }
   uint32_t ReadRegister(uint16_t bar, uint32_t offset);
@@ -174,6 +184,8 @@ class CxpBoardSim {
   uint64_t descriptorWordsLost_ = 0;
   bool recording_ = false;
   std::vector<RegisterWrite> recorded_;
+  bool configurationLost_ = false;
+  uint32_t resets_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
   std::vector<CxpCameraMemory> cameraMemories_;   // by link: the camera's memory window

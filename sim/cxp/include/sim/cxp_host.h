@@ -23,6 +23,8 @@ class CxpBackend : public standin::PcieBoardBackend {
   void SetEventSink(std::function<void(uint32_t, uint32_t)> sink) override { board_->SetEventSink(std::move(sink)); }
   kernel::DmaSpace& Dma() override { return board_->Dma(); }
   void PowerOff() override { board_->PowerOff(); }
+  void Reset() override { board_->Reset(); }
+  uint32_t CameraIds() const override { return board_->Config().noCameraIds ? 0 : PortCount(); }
   CxpBoardSim& Board() const { return *board_; }
   uint32_t PortCount() const override;
 
@@ -45,7 +47,8 @@ class CxpBoardHost {
 
 // Reads "key = value" lines of the [cxp] sections of a simulation file into
 // board configurations (model, firmware_type, revision, links, width,
-// height, bytes_per_pixel, fps, central_line, flash_file).
+// height, bytes_per_pixel, fps, central_line, flash_file, and the faults
+// fault.no_camera_ids and fault.lost_configuration, 0 or 1).
 std::vector<CxpBoardConfig> ParseCxpSimulation(const std::string& text);
 
 // One [cxp] section of a simulation file as a board configuration.

@@ -41,10 +41,15 @@ class PcieBoardBackend {
   // The board raises device event `index` (0..7) of link `port` (0..7).
   virtual void SetEventSink(std::function<void(uint32_t port, uint32_t index)> sink) = 0;
   virtual uint32_t PortCount() const { return 8; }
+  // Camera ids the driver hands out; with none every request answers all
+  // ones (a driver out of ids).
+  virtual uint32_t CameraIds() const { return PortCount(); }
   // PCI Express Link Status.
   virtual uint16_t PcieLinkState() const { return 0x1082; }
   // The bus addresses its DMA engine writes through.
   virtual kernel::DmaSpace& Dma() = 0;
+  // The device restarts (between its stop and its start).
+  virtual void Reset() {}
   // Stops the board's cameras and DMA for good.
   virtual void PowerOff() {}
 };
@@ -54,7 +59,8 @@ class PcieBoardBackend {
 // (8 * link + event) of two read-to-clear words (links 0-3 at offset 0,
 // links 4-7 at offset 4) and raises the interrupt line. Configuration space
 // carries the PCI Express capability with the link state. Driver
-// parameters: "Channels" (links the board serves), "SegmentSize" (bytes of
+// parameters: "Channels" (links the board serves), "CameraIds" (ids it
+// hands out), "SegmentSize" (bytes of
 // the runs of bus-contiguous memory in the address lists) and
 // "RemovalDelayMs" (removed buffers' requests complete this much later, as a
 // driver that finishes its removal asynchronously does).
@@ -70,6 +76,7 @@ class PcieBusBoard : public kernel::BusDevice {
   uint32_t ReadConfig(uint32_t offset, void* buffer, uint32_t length) override;
   void ConnectInterrupt(std::function<void()> raise) override;
   kernel::DmaSpace& Dma() override { return backend_->Dma(); }
+  void Reset() override { backend_->Reset(); }
   void PowerOff() override { backend_->PowerOff(); }
   uint32_t Parameter(const std::string& name, uint32_t defaultValue) const override;
   std::string Description() const override { return description_; }
