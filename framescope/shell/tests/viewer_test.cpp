@@ -46,6 +46,7 @@
 #include "BoardLibrary.h"
 #include "CommandRules.h"
 #include "QBaseDialog.h"
+#include "PollingThread.h"
 #include "PropertyThread.h"
 #include "QBaseMessageBox.h"
 #include "ZunFrameGrabber.h"
@@ -58,6 +59,7 @@
 #include "IQtImageFftWidget.h"
 #include "ZunCcfOperation.h"
 #include "ZunFileDialog.h"
+#include "ZunFirmwareUpgradeDlg.h"
 #include <QFileDialog>
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
@@ -243,8 +245,45 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   EXPECT_TRUE(varied) << "the central view draws the frames";
   shoot("continuous_grab.png");
 
+  // The firmware command is refused during a grab; after it, the feature
+  // polling and the camera's heartbeat time-out rest while its dialog runs
+  // and come back as they were.
+  const auto heartbeat = [] {
+    int64_t value = 0;
+    EXPECT_EQ(ZunDevGetPrm(g_deviceHandle, 4, &value), 0);
+    return value;
+  };
+  const int64_t before = heartbeat();
+  EXPECT_GT(before, 0);
+  const QObject* panel = window->cameraPanel();
+  auto* polling = panel->findChild<PollingThread*>();
+  ASSERT_NE(polling, nullptr);
+  EXPECT_TRUE(polling->isRunning());
+  QString refusal;
+  EXPECT_TRUE(answerModal([] { window->action("actionFirmware")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            if (auto* box = qobject_cast<QBaseMessageBox*>(dialog)) refusal = box->textLabel()->text();
+                            dialog->reject();
+                          }));
+  EXPECT_EQ(refusal, "During image acquisition, please exit before doing this operation !");
+  EXPECT_TRUE(polling->isRunning());
+
   window->action("actionGrab_Stop")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  bool upgradeShown = false, pollingRested = false;
+  int64_t during = 0;
+  EXPECT_TRUE(answerModal([] { window->action("actionFirmware")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            upgradeShown = qobject_cast<ZunFirmwareUpgradeDlg*>(dialog) != nullptr;
+                            pollingRested = !polling->isRunning();
+                            during = heartbeat();
+                            dialog->reject();
+                          }));
+  EXPECT_TRUE(upgradeShown);
+  EXPECT_TRUE(pollingRested);
+  EXPECT_EQ(during, -1);
+  EXPECT_EQ(heartbeat(), before);
+  EXPECT_TRUE(polling->isRunning());
   QTest::qWait(100);
   const uint64_t stopped = window->acquisition()->frameCount();
   QTest::qWait(300);
