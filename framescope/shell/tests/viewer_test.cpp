@@ -25,6 +25,7 @@
 #include <QReadWriteLock>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -423,6 +424,17 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
   EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
+  // A tree that completes after the board closed (a close that overtook the
+  // load) tells the line state again and leaves the board unloaded.
+  QSignalSpy told(panel, &QtCameraProperty::signal_update_pcieLineState);
+  const QObject* panelObject = panel;
+  auto* loader = panelObject->findChild<PropertyThread*>();
+  ASSERT_NE(loader, nullptr);
+  QCoreApplication::processEvents();  // the close's queued end of stale loads
+  emit loader->signal_load_all_boardProperty();
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_EQ(g_boardLoaded, 0);
+  EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
 }
 
 // Two edits of the Camera Link board's tree made at once, the first refused
