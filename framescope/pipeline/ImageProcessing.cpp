@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -167,6 +168,20 @@ void resizeImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int 
   cv::Mat from = source->header->regionMat();
   cv::Mat to = destination->header->regionMat();
   cv::resize(from, to, to.size(), 0, 0, interpolation);
+}
+
+void putImageBufferText(ImageBuffer* image, const std::string& text, int x, int y,
+                        const TextFont& font, const cv::Scalar& colour) {
+  if (!usable(image) || image->large) return;
+  cv::Mat region = image->header->regionMat();
+  cv::putText(region, text, {x, y}, font.face, (font.horizontalScale + font.verticalScale) * 0.5,
+              colour, font.thickness, font.lineType);
+}
+
+bool saveImageBuffer(const std::string& fileName, const ImageBuffer* image,
+                     const std::vector<int>& params) {
+  if (!usable(image)) return false;
+  return cv::imwrite(fileName, image->header->regionMat(), params);
 }
 
 void fillImageBuffer(ImageBuffer* image, const cv::Scalar& value) {

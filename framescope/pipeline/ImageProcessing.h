@@ -1,10 +1,11 @@
 // The image-processing layer over ImageBuffer records: colour conversion and
 // demosaicing by one of three methods, noise reduction, flipping, resizing,
-// filling, regions of interest and selected channels. Records whose `large`
+// drawing text, filling, saving, regions of interest and selected channels. Records whose `large`
 // flag is set take the program's own paths where the library's would not do.
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include <opencv2/core/hal/interface.h>
@@ -70,7 +71,23 @@ void flipImageBuffer(ImageBuffer* source, ImageBuffer* destination, int mode);
 void flipAsTheViewShows(ImageBuffer* image);
 // Source region onto destination region; same depth and channels only.
 void resizeImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int interpolation);
+// A text font as the library's C interface describes one: the drawn scale
+// is the mean of the horizontal and vertical scales.
+struct TextFont {
+  int face = 0;  // Hershey face, 16 added for italic
+  double horizontalScale = 1, verticalScale = 1;
+  int thickness = 1;
+  int lineType = 8;
+};
+// `text` with its baseline starting at (x, y), over the image's region.
+void putImageBufferText(ImageBuffer* image, const std::string& text, int x, int y,
+                        const TextFont& font, const cv::Scalar& colour);
 void fillImageBuffer(ImageBuffer* image, const cv::Scalar& value);
+// Writes the image's region in the format of the name's extension, with the
+// library's writer parameters; false for an empty record or a failed write.
+// A name the library has no writer for raises its exception.
+bool saveImageBuffer(const std::string& fileName, const ImageBuffer* image,
+                     const std::vector<int>& params = {});
 void setImageBufferCOI(ImageBuffer* image, int channel);
 // An empty rectangle resets the region to the whole image.
 void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect);

@@ -138,8 +138,10 @@ void drawPixelGrid(ImageBuffer* out, const ViewPlacement& p, int valueFormat, in
   for (int y = v.y0; y <= v.y1; y += static_cast<int>(s))
     cv::line(canvas, {v.x0, y}, {v.x1, y}, green, 1, cv::LINE_8);
   const double f = s / 128;
-  const double fontScale = s == 128 ? 0.8 : s == 96 ? 0.56 : s == 64 ? 0.4 : 0.3;
-  const int font = cv::FONT_HERSHEY_SIMPLEX | cv::FONT_ITALIC;
+  // The value texts' font of each grid scale (italic simplex).
+  static constexpr TextFont kFonts[] = {{16, 0.8, 0.1, 1, 8}, {16, 0.56, 0.07, 1, 8},
+                                        {16, 0.4, 0.05, 1, 12}, {16, 0.3, 0.03, 1, 12}};
+  const TextFont& font = kFonts[s == 128 ? 0 : s == 96 ? 1 : s == 64 ? 2 : 3];
   const char* number = valueFormat == 0 ? "%d" : "%x";
   if (values.size() != static_cast<size_t>(v.r1 - v.r0) * (v.c1 - v.c0)) return;
   auto next = values.begin();
@@ -159,7 +161,7 @@ void drawPixelGrid(ImageBuffer* out, const ViewPlacement& p, int valueFormat, in
       }
       const cv::Scalar ink = luma <= 127 ? cv::Scalar::all(255) : cv::Scalar::all(0);
       auto put = [&](const QString& text, int x, int y) {
-        cv::putText(canvas, text.toStdString(), {x, y}, font, fontScale, ink, 1, cv::LINE_8);
+        putImageBufferText(out, text.toStdString(), x, y, font, ink);
       };
       put(QString::asprintf("(%d, %d)", c, r), left + static_cast<int>(10 * f),
           top + static_cast<int>(25 * f));

@@ -299,55 +299,72 @@ bool ZunImageSaverThread::saveFrame(const QueuedFrame& frame, const QString& nam
   // A stretched image fills 16 bits: neither the demosaicing nor the filter
   // may clip it to the source depth.
   const int bits = samples.depth() == CV_8U ? 8 : options_.stretch ? 16 : frame.sourceBitDepth;
-  cv::Mat out = outputImage(samples, bits);
-  return !out.empty() && writeImageFile(name, out, bits);
+  ImageBuffer out;
+  return outputImage(samples, bits, out) && writeImageFile(name, out, bits);
 }
 
-cv::Mat ZunImageSaverThread::outputImage(const cv::Mat& samples, int significantBits) const {
+bool ZunImageSaverThread::outputImage(const cv::Mat& samples, int significantBits,
+                                      ImageBuffer& out) const {
   const int index = options_.imageTypeIndex;
-  cv::Mat out;
+  const int depth = samples.depth() == CV_16U ? 16 : 8;
+  // `out` with the size and channels of the image the index makes, and its view.
+  cv::Mat target;
+  const auto make = [&](int width, int height, int channels) {
+    if (!out.tryCreate(width, height, depth, channels)) return false;
+    target = out.header->image;
+    return true;
+  };
+  const auto copy = [&] {
+    if (!make(samples.cols, samples.rows, samples.channels())) return false;
+    samples.copyTo(target);
+    return true;
+  };
   switch (samples.channels()) {
     case 1:
-      if (index == 0) return samples.clone();
-      if (index < 1 || index > 4) return {};
+      if (index == 0) return copy();
+      if (index < 1 || index > 4) return false;
       if (settings.debugMode) {
         // One pixel of every 2 x 2 block: index 1 even row and column, 2 even
         // row odd column, 3 odd row even column, 4 odd row and column.
         const int dy = (index - 1) / 2, dx = (index - 1) % 2;
-        out.create(samples.rows / 2, samples.cols / 2, samples.type());
-        for (int y = 0; y < out.rows; ++y)
-          for (int x = 0; x < out.cols; ++x) {
-            if (samples.depth() == CV_16U) {
-              out.at<uint16_t>(y, x) = samples.at<uint16_t>(2 * y + dy, 2 * x + dx);
+        if (!make(samples.cols / 2, samples.rows / 2, 1)) return false;
+        for (int y = 0; y < target.rows; ++y)
+          for (int x = 0; x < target.cols; ++x) {
+            if (depth == 16) {
+              target.at<uint16_t>(y, x) = samples.at<uint16_t>(2 * y + dy, 2 * x + dx);
             } else {
-              out.at<uint8_t>(y, x) = samples.at<uint8_t>(2 * y + dy, 2 * x + dx);
+              target.at<uint8_t>(y, x) = samples.at<uint8_t>(2 * y + dy, 2 * x + dx);
             }
           }
-        return out;
+        return true;
       }
-      out.create(samples.size(), CV_MAKETYPE(samples.depth(), 3));
-      demosaicBayer(samples, out, imagekit::BayerCodeForPattern(index), significantBits,
+      if (!make(samples.cols, samples.rows, 3)) return false;
+      demosaicBayer(samples, target, imagekit::BayerCodeForPattern(index), significantBits,
                     settings.bayerInterMethod);
-      return out;
+      return true;
     case 3:
-      return samples.clone();
+      return copy();
     case 4:
       if (index == 0) {
-        cv::cvtColor(samples, out, cv::COLOR_BGRA2BGR);
-      } else if (index == 1) {
-        cv::extractChannel(samples, out, 3);
-      } else if (index == 2) {
-        out = samples.clone();
+        if (!make(samples.cols, samples.rows, 3)) return false;
+        cv::cvtColor(samples, target, cv::COLOR_BGRA2BGR);
+        return true;
       }
-      return out;
+      if (index == 1) {
+        if (!make(samples.cols, samples.rows, 1)) return false;
+        cv::extractChannel(samples, target, 3);
+        return true;
+      }
+      return index == 2 && copy();
     default:
-      return {};
+      return false;
   }
 }
 
-bool ZunImageSaverThread::writeImageFile(const QString& name, cv::Mat& image,
+bool ZunImageSaverThread::writeImageFile(const QString& name, ImageBuffer& record,
                                          int significantBits) const {
   const std::string path = fileSystemName(name);
+  cv::Mat image = record.header->image;
   // The filter takes one- and three-channel images; others are written as they are.
   if (settings.denoiseThreshold != 0 && (image.channels() == 1 || image.channels() == 3)) {
     if (image.depth() == CV_8U)
@@ -360,8 +377,8 @@ bool ZunImageSaverThread::writeImageFile(const QString& name, cv::Mat& image,
                                settings.tifDpiY);
   try {
     if (endsWith(name, {".jpg", ".jpeg"}))
-      return cv::imwrite(path, image, {cv::IMWRITE_JPEG_QUALITY, settings.jpegQuality});
-    return cv::imwrite(path, image);
+      return saveImageBuffer(path, &record, {cv::IMWRITE_JPEG_QUALITY, settings.jpegQuality});
+    return saveImageBuffer(path, &record);
   } catch (const cv::Exception&) {
     return false;  // no encoder for the name or the sample depth
   }

@@ -118,10 +118,11 @@ class ZunImageSaverThread : public QThread {
  private:
   void dropQueue();
   void adoptPendingSettings();
+  // Makes `out` the image of the chosen image type; false when there is none.
   // `significantBits` as for writeImageFile.
-  cv::Mat outputImage(const cv::Mat& samples, int significantBits) const;
+  bool outputImage(const cv::Mat& samples, int significantBits, ImageBuffer& out) const;
   // `significantBits`: the bits the image's samples may use (the denoise limit).
-  bool writeImageFile(const QString& name, cv::Mat& image, int significantBits) const;
+  bool writeImageFile(const QString& name, ImageBuffer& image, int significantBits) const;
 
   // A save's start and a lend of the queue check and take it under this
   // lock: the GUI thread starts saves, the bad-pixel thread borrows.

@@ -1,12 +1,15 @@
 // The frame store's layouts into the viewer's images, and the image record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "FrameBuffer.h"
 #include "ImageProcessing.h"
+#include "ViewRaster.h"
 
 namespace {
 
@@ -223,6 +226,59 @@ TEST(ImageRecord, FlipInPlaceAndLibraryConversions) {
   one.create(8, 8, 8, 1);
   resizeImageBuffer(&method0, &one, 0);
   EXPECT_EQ(one.data[0], 3) << "different channel counts are not resized";
+}
+
+// At every grid scale, even with four-digit coordinates, a cell's "(column,
+// row)" text ends before the next cell's text begins.
+TEST(ImageRecord, GridTextsStayInTheirCells) {
+  for (const int scale : {128, 96, 64, 32}) {
+    ViewPlacement p;
+    p.imageWidth = p.imageHeight = 4096;
+    p.viewWidth = p.viewHeight = 4 * scale;
+    p.scale = scale;
+    p.offsetX = p.offsetY = -4000.0 * scale;  // cells of columns and rows 4000 to 4003
+    ImageBuffer out;
+    out.create(p.viewWidth, p.viewHeight, 8, 1);
+    std::memset(out.data, 0, out.byteSize);
+    const VisibleRegion cells = gridRegion(p);
+    const std::vector<std::array<double, 4>> values(
+        static_cast<size_t>(cells.r1 - cells.r0) * (cells.c1 - cells.c0), std::array<double, 4>{});
+    drawPixelGrid(&out, p, 0, 1, values);
+    const int f10 = static_cast<int>(10.0 * scale / 128), f25 = static_cast<int>(25.0 * scale / 128);
+    ASSERT_GT(cv::countNonZero(cv::Mat(out.height, out.width, CV_8U, out.data) == 255), 0);
+    // The strip before each text's start, in the rows of the coordinate text.
+    for (int cell = 1; cell < 4; ++cell)
+      for (int y = f25 - f25 / 2; y <= f25; ++y)
+        for (int x = cell * scale + 2; x < cell * scale + f10; ++x)
+          ASSERT_NE(out.data[y * out.step + x], 255)
+              << "scale " << scale << ": the text of cell " << cell - 1 << " reaches x " << x;
+  }
+}
+
+// Text lands at its baseline origin inside the region of interest; saving
+// writes that region in the format of the extension, an empty record nothing.
+TEST(ImageRecord, TextAndSavingFollowTheRegion) {
+  ImageBuffer image;
+  image.create(64, 32, 8, 1);
+  std::memset(image.data, 0, image.byteSize);
+  setImageBufferROI(&image, {32, 0, 32, 32});
+  putImageBufferText(&image, "8", 4, 20, TextFont{0, 0.5, 0.5, 1, 8}, cv::Scalar::all(255));
+  cv::Mat whole(32, 64, CV_8U, image.data);
+  EXPECT_EQ(cv::countNonZero(whole.colRange(0, 32)), 0);
+  cv::Mat expected = cv::Mat::zeros(32, 32, CV_8U);
+  cv::putText(expected, "8", {4, 20}, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar::all(255));
+  EXPECT_EQ(cv::countNonZero(whole.colRange(32, 64) != expected), 0);
+
+  const std::string dir = ::testing::TempDir() + "/image_record_save";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(saveImageBuffer(dir + "/region.png", &image));
+  const cv::Mat read = cv::imread(dir + "/region.png", cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(read.size(), cv::Size(32, 32));
+  EXPECT_EQ(cv::countNonZero(read != expected), 0);
+  ImageBuffer empty;
+  EXPECT_FALSE(saveImageBuffer(dir + "/empty.png", &empty));
+  EXPECT_FALSE(saveImageBuffer(dir + "/null.png", nullptr));
+  EXPECT_TRUE(cv::imread(dir + "/empty.png").empty());
 }
 
 TEST(FrameStore, JpegStreamsDecodeAsTheLibraryDecodesThem) {

@@ -78,7 +78,8 @@ class QtZunProperty {
   }
 
   bool editable_ = true;
-  QString name_{""}, displayName_{""}, category_{""}, paramName_{""}, valueText_{""};  // empty, not null
+  QString name_{""}, displayName_{""}, category_{""}, paramName_{""};  // empty, not null
+  QString valueText_;  // null until a board parameter's value text is set
   QVariant value_, previousValue_, maximum_, minimum_, increment_;
   QStringList entries_;
   bool hasMaximum_ = false, hasMinimum_ = false, hasIncrement_ = false, hasPrecision_ = false;

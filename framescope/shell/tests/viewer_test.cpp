@@ -25,6 +25,7 @@
 #include <QReadWriteLock>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -46,6 +47,7 @@
 #include "BoardLibrary.h"
 #include "CommandRules.h"
 #include "QBaseDialog.h"
+#include "PollingThread.h"
 #include "PropertyThread.h"
 #include "QBaseMessageBox.h"
 #include "ZunFrameGrabber.h"
@@ -58,6 +60,7 @@
 #include "IQtImageFftWidget.h"
 #include "ZunCcfOperation.h"
 #include "ZunFileDialog.h"
+#include "ZunFirmwareUpgradeDlg.h"
 #include <QFileDialog>
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
@@ -243,8 +246,45 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   EXPECT_TRUE(varied) << "the central view draws the frames";
   shoot("continuous_grab.png");
 
+  // The firmware command is refused during a grab; after it, the feature
+  // polling and the camera's heartbeat time-out rest while its dialog runs
+  // and come back as they were.
+  const auto heartbeat = [] {
+    int64_t value = 0;
+    EXPECT_EQ(ZunDevGetPrm(g_deviceHandle, 4, &value), 0);
+    return value;
+  };
+  const int64_t before = heartbeat();
+  EXPECT_GT(before, 0);
+  const QObject* panel = window->cameraPanel();
+  auto* polling = panel->findChild<PollingThread*>();
+  ASSERT_NE(polling, nullptr);
+  EXPECT_TRUE(polling->isRunning());
+  QString refusal;
+  EXPECT_TRUE(answerModal([] { window->action("actionFirmware")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            if (auto* box = qobject_cast<QBaseMessageBox*>(dialog)) refusal = box->textLabel()->text();
+                            dialog->reject();
+                          }));
+  EXPECT_EQ(refusal, "During image acquisition, please exit before doing this operation !");
+  EXPECT_TRUE(polling->isRunning());
+
   window->action("actionGrab_Stop")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  bool upgradeShown = false, pollingRested = false;
+  int64_t during = 0;
+  EXPECT_TRUE(answerModal([] { window->action("actionFirmware")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            upgradeShown = qobject_cast<ZunFirmwareUpgradeDlg*>(dialog) != nullptr;
+                            pollingRested = !polling->isRunning();
+                            during = heartbeat();
+                            dialog->reject();
+                          }));
+  EXPECT_TRUE(upgradeShown);
+  EXPECT_TRUE(pollingRested);
+  EXPECT_EQ(during, -1);
+  EXPECT_EQ(heartbeat(), before);
+  EXPECT_TRUE(polling->isRunning());
   QTest::qWait(100);
   const uint64_t stopped = window->acquisition()->frameCount();
   QTest::qWait(300);
@@ -384,6 +424,17 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
   EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
+  // A tree that completes after the board closed (a close that overtook the
+  // load) tells the line state again and leaves the board unloaded.
+  QSignalSpy told(panel, &QtCameraProperty::signal_update_pcieLineState);
+  const QObject* panelObject = panel;
+  auto* loader = panelObject->findChild<PropertyThread*>();
+  ASSERT_NE(loader, nullptr);
+  QCoreApplication::processEvents();  // the close's queued end of stale loads
+  emit loader->signal_load_all_boardProperty();
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_EQ(g_boardLoaded, 0);
+  EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
 }
 
 // Two edits of the Camera Link board's tree made at once, the first refused
