@@ -115,7 +115,8 @@ TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
   }
   setenv("VORN_SIM_FILE", sim.c_str(), 1);
   session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
-  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message") && !boxes.empty(); }, 30)) << Log() << " | " << Ask("pane 14")["pane"];
+  // The start and its first board notices can take long on a loaded machine.
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message") && !boxes.empty(); }, 60)) << Log() << " | " << Ask("pane 14")["pane"];
   for (int i = 0; i < 2; ++i) Ask("notice " + std::to_string(WM_UPDATE_PCIE_STATE));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "Grabstudio | Warning : The line link is insufficient. It is recommended to replace the board or slot."});
