@@ -2,6 +2,9 @@
 // their width, and the message pane's lines and its "Clear".
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QListWidget>
+
 #include "OutputWnd.h"
 #include "command_ids.h"
 
@@ -53,6 +56,17 @@ TEST_F(FrameBars, MessagePaneStampsLinesAndClearLeavesTheHeading) {
   list.GetText(1, line);
   EXPECT_EQ(std::string(line).substr(19), "       Start Grab");
   EXPECT_EQ(list.GetCurSel(), 1);
+  // A line stored with its line feed takes one row, as a line without one.
+  pane.AppendMessage("Calibration Pass\n");
+  ASSERT_EQ(list.GetCount(), 3);
+  list.GetText(2, line);
+  EXPECT_EQ(std::string(line).substr(19), "       Calibration Pass\n");
+  QListWidget* shown = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* l = qobject_cast<QListWidget*>(w); l && l->count() == 3) shown = l;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->sizeHintForRow(0), shown->sizeHintForRow(1));  // "Output Message:\n" and "Start Grab"
+  EXPECT_EQ(shown->sizeHintForRow(2), shown->sizeHintForRow(1));
   list.OnClear();
   ASSERT_EQ(list.GetCount(), 1);
   list.GetText(0, line);

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -101,6 +102,21 @@ CString Thousands(int v, bool separators) {
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
   return CString(sign + digits);
 }
+
+// List box entries: a line feed that ends a stored text takes no row of its
+// own; the entry keeps its text as stored.
+class ListBoxEntries : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The view shows a stored "\n" as a line separator.
+    if (option->text.endsWith(QChar::LineSeparator) || option->text.endsWith('\n')) option->text.chop(1);
+    if (option->text.endsWith('\r')) option->text.chop(1);
+  }
+};
 
 // Spin control: two arrows, a range, a position and an optional buddy whose text
 // follows the position.
@@ -303,6 +319,7 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
     case ControlKind::ListBox: {
       auto* l = new QListWidget(parent);
       if (style & LBS_SORT) l->setSortingEnabled(true);
+      l->setItemDelegate(new ListBoxEntries(l));
       QObject::connect(l, &QListWidget::itemClicked, [h] { Notify(h, LBN_SELCHANGE); });
       QObject::connect(l, &QListWidget::itemDoubleClicked, [h] { Notify(h, LBN_DBLCLK); });
       return l;
