@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -35,9 +36,10 @@ using screen::At;
 
 // A configuration file for the test's camera (256 x 64, 8-bit mono, 100/s),
 // or for a camera of 8-bit colour samples (`channels` 3 or 4), or of a Bayer
-// mosaic (`bayerPattern` 1 to 4).
+// mosaic (`bayerPattern` 1 to 4); `taps` and `width` change the tap number
+// and the image width.
 std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf",
-                                     int bayerPattern = 0, bool lineScan = false) {
+                                     int bayerPattern = 0, bool lineScan = false, int taps = 1, int width = 256) {
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name;
@@ -47,8 +49,9 @@ std::string WriteCameraConfiguration(int channels = 1, const std::string& name =
   g.imageType = channels == 1 ? 0 : channels == 3 ? 1 : 2, g.pixelBits = 8 * channels, g.scanType = 1,
   g.bayerEnabled = bayerPattern != 0, g.bayerPattern = bayerPattern;
   if (lineScan) g.scanType = 0, g.frameValid = false;
+  g.tapNumber = taps;
   ImageFormatSettings& f = doc.Format();
-  f.width = 256, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
+  f.width = width, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
   doc.PrepareAcquisition();
   EXPECT_EQ(SaveConfigurationFile(doc, path), "Save configuration successful!");
   return path;
@@ -1335,6 +1338,48 @@ TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   EXPECT_FALSE(session.Shot("status_panes.png").isNull());
 
   const std::filesystem::path data = std::getenv("VORN_DATA_DIR");
+  // A file of 8 taps and width 4004: the load resets the width to 4000, so
+  // Calibration passes. An opened image 4004 wide keeps the 8 taps: Calibration
+  // fails with the tap-8 line only; an image 4008 wide passes.
+  auto count = [&](const std::string& text) {
+    const std::string log = Line("messages", "log");
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  const std::string eight = WriteCameraConfiguration(1, "eight.trcf", 0, false, 8, 4000);
+  {
+    std::ifstream in(eight, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("IMAGE_WIDTH            =4000\r");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("IMAGE_WIDTH            =4000").size(), "IMAGE_WIDTH            =4004");
+    std::ofstream(eight, std::ios::binary) << text;
+  }
+  session.Ask("dialog 32772 " + eight);  // File -> Open Configuration File
+  ASSERT_TRUE(WaitUntil([&] { return count("loaded successfully") == 2; })) << Line("messages", "log");
+  EXPECT_TRUE(LogHas("Image width must be divided by 8.Reset the image width as 4000")) << Line("messages", "log");
+  session.Ask("command 32800");
+  EXPECT_TRUE(WaitUntil([&] { return count("Calibration Pass") == 2; }, 5)) << Line("messages", "log");
+  const std::string tapLine = "When the tap number is 8,the image width must be divided by 8.";
+  for (int width : {4004, 4008}) {
+    QImage picture(width, 8, QImage::Format_Grayscale8);
+    picture.fill(100);
+    const std::string path = (data / ("wide" + std::to_string(width) + ".png")).string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    session.Ask("dialog 32933 " + path);  // File -> Open Image
+    ASSERT_TRUE(WaitUntil([&] { return Line("title", "title").find("wide" + std::to_string(width)) != std::string::npos; }, 10))
+        << Line("title", "title");
+    session.Ask("command 32800");
+    if (width == 4004)
+      EXPECT_TRUE(WaitUntil([&] { return count(tapLine) == 1; }, 5)) << Line("messages", "log");
+    else
+      EXPECT_TRUE(WaitUntil([&] { return count("Calibration Pass") == 3; }, 5)) << Line("messages", "log");
+  }
+  EXPECT_EQ(count("Calibration Pass"), 3) << Line("messages", "log");
+  EXPECT_EQ(count("When the tap number is"), 1) << Line("messages", "log");
+  EXPECT_FALSE(LogHas("Can't get the camera signal")) << Line("messages", "log");
+
   std::ofstream(data / "not_a_folder") << "a file";
   session.Ask("dialog 32771 " + (data / "not_a_folder" / "shot.bmp").string());  // Save Image
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Image save failed"); })) << Line("messages", "log");
