@@ -985,8 +985,8 @@ void CTablePage::ChooseBaud(int f) {
     // The check at the new rate: a failed listing means the link is lost.
     if (!host->SendCommand(host->ListCommand(), 5000 + extra, 1)) {
       const int language = host->Language();
-      if (language == 0) host->SetStatusText("波特率设置失败，请重新连接");
-      if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");
+      if (language == 0) host->SetStatusAttention("波特率设置失败，请重新连接");
+      if (language == 1) host->SetStatusAttention("Set Baud Rate Failure,Please Reconnect");
     }
   }
 }
