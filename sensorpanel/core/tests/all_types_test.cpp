@@ -223,6 +223,9 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam23TecDlg", {{"CCD Target Temperature", "CCD Temperature", "TEC Control", "Fan Control"}, {"Range:"}}},
     // "Humidity" is shown for some types only.
     {"CCamera_TecDlg", {{"CCD Target Temperature", "CCD Temperature", "TEC Control"}, {"Range:"}}},
+    // "Odd Pixels" and "Even Pixels" over the gain and offset columns are not shown yet.
+    {"CCam30_GeneralDlg", {{"Gain", "Offset", "Parameter Setting"}, {}}},
+    {"CCam30_AdvancedDlg", {{"White Balance", "PRNU", "Parameter Setting"}, {}}},
     // Rows still to be written: these pages are listed so that the walk runs
     // them, but their boxes and labels are not checked yet.
     {"CCam01_GeneralDlg", {}}, {"CCam01_ViewBayerDlg", {}}, {"CCam01_ViewDlg", {}}, {"CCam02_GeneralDlg", {}},
@@ -233,7 +236,7 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam19_ViewDlg", {}}, {"CCam20_ViewDlg", {}}, {"CCam21_GeneralDlg", {}}, {"CCam21_ViewDlg", {}},
     {"CCam22_GeneralDlg", {}}, {"CCam22_ViewDlg", {}}, {"CCam23_GeneralDlg", {}}, {"CCam23_ViewDlg", {}},
     {"CCam24_AnalogOffsetDlg", {}}, {"CCam26_FFCDlg", {}}, {"CCam29_FFCDlg", {}}, {"CCam29_GeneralDlg", {}},
-    {"CCam29_ViewDlg", {}}, {"CCam30_AdvancedDlg", {}}, {"CCam30_GeneralDlg", {}}, {"CCam33_GeneralDlg", {}},
+    {"CCam29_ViewDlg", {}}, {"CCam33_GeneralDlg", {}},
     {"CCam33_WhiteBalanceDlg", {}}, {"CCam35_AdvancedDlg", {}}, {"CCam36_AdvancedDlg", {}}, {"CCam36_GeneralDlg", {}},
     {"CCam37_AdvancedDlg", {}}, {"CCam38_AdvancedDlg", {}}, {"CCam40_AdvancedDlg", {}}, {"CCam41_AdvancedDlg", {}},
     {"CCam42_GeneralDlg", {}}, {"CCam43_AdvancedDlg", {}}, {"CCam43_GeneralDlg", {}}, {"CCam44_AdvancedDlg", {}},
