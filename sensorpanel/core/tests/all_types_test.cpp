@@ -415,6 +415,12 @@ const std::set<std::pair<int, std::string>> kUntranslated = {
     {28, "Digital Gain && Offset"}, {28, "Line Select:"},
     {29, "CamLink Serial Port"},    {29, "FFC"},
     {30, "CamLink Serial Port"},    {30, "FFC"},
+    // The cooling pages' temperature box and the family-04 target's label.
+    {35, "CCD Temperature"}, {36, "CCD Temperature"}, {48, "CCD Temperature"}, {49, "CCD Temperature"},
+    {50, "CCD Temperature"}, {53, "CCD Temperature"}, {54, "CCD Temperature"}, {55, "CCD Temperature"},
+    {56, "CCD Temperature"}, {57, "CCD Temperature"}, {58, "CCD Temperature"}, {59, "CCD Temperature"},
+    {56, "Target Temperature:"}, {57, "Target Temperature:"}, {58, "Target Temperature:"},
+    {59, "Target Temperature:"},
 };
 
 TEST(SensorpanelAllTypes, EveryTabIsTranslatedFromItsModelsSection) {
