@@ -226,13 +226,14 @@ const std::map<std::string, Layout> kLayout = {
     // "Odd Pixels" and "Even Pixels" over the gain and offset columns are not shown yet.
     {"CCam30_GeneralDlg", {{"Gain", "Offset", "Parameter Setting"}, {}}},
     {"CCam30_AdvancedDlg", {{"White Balance", "PRNU", "Parameter Setting"}, {}}},
+    {"CCam17_ROIDlg", {{}, {"Flip Image", "Subsampling Mode"}}},
     // Rows still to be written: these pages are listed so that the walk runs
     // them, but their boxes and labels are not checked yet.
     {"CCam01_GeneralDlg", {}}, {"CCam01_ViewBayerDlg", {}}, {"CCam01_ViewDlg", {}}, {"CCam02_GeneralDlg", {}},
     {"CCam02_ViewDlg", {}}, {"CCam03_GeneralDlg", {}}, {"CCam03_ViewDlg", {}}, {"CCam04_GeneralDlg", {}},
     {"CCam04_ViewDlg", {}}, {"CCam09_GeneralDlg", {}}, {"CCam09_ViewDlg", {}}, {"CCam10_GeneralDlg", {}},
     {"CCam10_ViewDlg", {}}, {"CCam12_ViewDlg", {}}, {"CCam13_ViewDlg", {}}, {"CCam14_ViewDlg", {}},
-    {"CCam16_WhiteBalanceDlg", {}}, {"CCam17_ROIDlg", {}}, {"CCam18_OldViewDlg", {}}, {"CCam18_ViewDlg", {}},
+    {"CCam16_WhiteBalanceDlg", {}}, {"CCam18_OldViewDlg", {}}, {"CCam18_ViewDlg", {}},
     {"CCam19_ViewDlg", {}}, {"CCam20_ViewDlg", {}}, {"CCam21_GeneralDlg", {}}, {"CCam21_ViewDlg", {}},
     {"CCam22_GeneralDlg", {}}, {"CCam22_ViewDlg", {}}, {"CCam23_GeneralDlg", {}}, {"CCam23_ViewDlg", {}},
     {"CCam24_AnalogOffsetDlg", {}}, {"CCam26_FFCDlg", {}}, {"CCam29_FFCDlg", {}}, {"CCam29_GeneralDlg", {}},
