@@ -1017,8 +1017,8 @@ void CTablePage::PressButton(int f) {
 
 void CTablePage::StepDecimal(int f, int delta) {
   const Field& field = m_table.fields[f];
-  double v;
-  if (!ReadEdit(f, &v)) v = m_applied[f];
+  double v = m_shown[f];
+  if (!field.stepFromShown && !ReadEdit(f, &v)) v = m_applied[f];
   auto [lo, hi] = m_limits[f];
   if (field.kind == FieldKind::Edit) {  // a stepped integer: the spin's range
     const Range r = SpinRange(field.key);
