@@ -74,6 +74,10 @@ class CSensorpanelDlg : public CBaseDialogEx,
     return CCommandService::SendCommandWithProgress(command.str(), stepMs, steps);
   }
   void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
+  void SetStatusAttention(const CString& text) override {
+    m_nStatusState = 2;
+    SetStatusLine(text.str());
+  }
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }
   void ShowPlainMessage(const CString& text) override;
   void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }

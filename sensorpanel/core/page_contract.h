@@ -48,6 +48,9 @@ class ICameraPageHost {
   }
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}
+  // A text on the status line that asks the user to act, in the colour of
+  // the other results that need attention (a time-out, a camera's error).
+  virtual void SetStatusAttention(const CString& text) { SetStatusText(text); }
   virtual void ShowInformation(const CString& text) {}
   // A message box with the program's title as caption and an OK button.
   virtual void ShowPlainMessage(const CString& text) {}

@@ -27,8 +27,8 @@ END
 void RegisterCCam17_ROIDlg() {
   LoadDialogTemplates(kTableTemplate);
   RegisterTablePageWith("CCam17_ROIDlg", Table(),
-                        "    CTEXT \"2048(H) X 2048(V)\", 1294, 212, 8, 180, 100\n"
-                        "    PUSHBUTTON \"ROI Param\", 1232, 8, 40, 60, 14\n",
+                        "    CTEXT \"2048(H) X 2048(V)\", 1294, 76, 8, 236, 100\n"
+                        "    PUSHBUTTON \"ROI Param\", 1232, 8, 8, 60, 14\n",
                         [] { return std::make_unique<CCam17_ROIDlg>(Table()); });
 }
 

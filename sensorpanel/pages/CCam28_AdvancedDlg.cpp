@@ -65,9 +65,10 @@ void RegisterCCam28_AdvancedDlg() {
          ratio,
          RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"),
          RadioRow("Binning Mode:", {"1x1", "2x1"}, {1057, 1058}, "binn"),
-         ReadFrom(DecimalRow("Fine Adjust:", {1609, 1617, 1618}, "LDLY", -0.999, 0.999, 0.001, "%.3f", 2000,
-                             OnSuccess::ListOnly, 3000),
-                  "ldly"),
+         With(ReadFrom(DecimalRow("Fine Adjust:", {1609, 1617, 1618}, "LDLY", -0.999, 0.999, 0.001, "%.3f", 2000,
+                                  OnSuccess::ListOnly, 3000),
+                       "ldly"),
+              &Field::stepFromShown, true),
          UserIdSetOnly()},
         {"ldly", "hdir", "vdir", "vext", "zmod", "sroi", "rbmd", "binn", "ricc", "rics", "urid"},
         {1596, "rics", "ricc", 8320, "sroi"}};

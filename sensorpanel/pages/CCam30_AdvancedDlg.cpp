@@ -49,7 +49,14 @@ const PageTable& Table() {
     fields.push_back(ButtonRow("Factory Default", kFactoryDefault, "z", 2000, 2000));
     fields.push_back(ButtonRow("Load", kLoadUser, "l", 2000, 2000));
     fields.push_back(ActionRow("Save", kSaveUser, "w", 4000));
-    return PageTable{160, std::move(fields), std::move(order)};
+    // The white balance, the flat-field sets and the user sets each in their box.
+    std::vector<FieldGroup> groups = {{"White Balance", {"WBr", "WBg", "WBb", "WB"}},
+                                      {"PRNU", {"C"}},
+                                      {"Parameter Setting", {"z", "l", "w"}}};
+    for (const char* c : {"r", "g", "b"})
+      for (const char* set : {"MU", "MV", "MF"}) groups[1].members.push_back(std::string(set) + c);
+    for (const char* key : {"W", "L"}) groups[1].members.push_back(key);
+    return Grouped(PageTable{160, std::move(fields), std::move(order)}, std::move(groups));
   }());
   return table;
 }

@@ -33,7 +33,9 @@ const PageTable& Table() {
     fields.push_back(ReadFrom(EditRow("Line Delay:", {1041, 1042, 1043}, "d", {-4, 4}), ">d"));
     fields.push_back(ReadFrom(ComboRow("Data Output:", {"Camera Data", "Test Pattern"}, 1044, "T"), ">T"));
     for (const char* key : {">t", ">d", ">T"}) order.push_back(key);
-    return PageTable{159, std::move(fields), std::move(order)};
+    std::vector<FieldGroup> groups = {{"Gain", {}}, {"Offset", {}}, {"Parameter Setting", {"t", "d", "T"}}};
+    for (size_t i = 0; i < std::size(kRows); ++i) groups[i < 6 ? 0 : 1].members.push_back(kRows[i].key);
+    return Grouped(PageTable{159, std::move(fields), std::move(order)}, std::move(groups));
   }());
   return table;
 }

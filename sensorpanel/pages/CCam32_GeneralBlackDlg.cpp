@@ -9,9 +9,10 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
   const bool family32 = style == Cam32Style::Cam32, colour = style == Cam32Style::Cam33Colour;
   const RoiBlock roi{{2398, 2399, 2400}, {2401, 2402, 2403}, 2404, "rics", "ricc", 2048, 8, 16, 128, OnSuccess::Store};
   std::vector<Field> fields = RoiRows(roi);
-  // The colour page's region Set buttons put back no other edit.
+  // The colour page's region Set buttons put back no other edit, and its
+  // region spins step by 8 and 16 without rounding the value.
   if (colour)
-    for (Field& f : fields) f.restoreFirst = false;
+    for (Field& f : fields) f = StepsUnclamped(With(f, &Field::restoreFirst, false));
   fields.push_back(RadioRow("PGA Gain:", {"x1", "x2", "x4", "x8"}, {2390, 2391, 2392, 1762}, "pagn"));
   fields.back().waitMs = 60000;
   fields.push_back(IndexCombo("Horizontal:", {"Left to Right", "Right to Left"}, 2393, "hdir", 2000));

@@ -12,26 +12,28 @@ constexpr UINT kHumidityGroup = 2479, kTecGroup = 2480, kGetHumidity = 1078, kHu
 const PageTable& Table() {
   // The radios' row label stays empty: the radios sit in the "TEC Control"
   // group below the humidity group.
-  static const PageTable t = ReadsControlsFirst(PageTable{
-      253,
-      {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, 40}), "tset"),
-       RadioRow("", {"Off", "On"}, {1003, 1004}, "envt")},
-      {"envt", "tset"}});
+  static const PageTable t = ReadsControlsFirst(Grouped(
+      PageTable{253,
+                {ReadFrom(EditRow("", {1005, 1008, 1430}, "TSET", {-10, 40}), "tset"),
+                 RadioRow("", {"Off", "On"}, {1003, 1004}, "envt")},
+                {"envt", "tset"}},
+      {{"CCD Target Temperature", {"TSET"}}, {"", {"envt"}}}));
   return t;
 }
 
 std::string Extras() {
   const int y = RowsBottom(Table());
   std::ostringstream s;
-  s << "    LTEXT \"Range:\", -1, 224, 10, 26, 10\n"
-    << "    LTEXT \"-10 ~ 40 C\", 2722, 250, 10, 60, 10\n"
-    << "    PUSHBUTTON \"Get CCD Temperature\", 1077, 8, " << y << ", 90, 14\n"
-    << "    LTEXT \"0\", 1041, 104, " << y + 3 << ", 80, 10\n"
-    << "    GROUPBOX \"Humidity\", 2479, 4, " << y + 18 << ", 300, 28\n"
-    << "    PUSHBUTTON \"Get Humidity\", 1078, 8, " << y + 28 << ", 90, 14\n"
-    << "    LTEXT \"0\", 1042, 104, " << y + 31 << ", 80, 10\n"
-    << "    GROUPBOX \"TEC Control\", 2480, 4, " << y + 50 << ", 300, 40\n"
-    << "    CONTROL \"\", 1431, \"Static\", SS_BITMAP, 200, " << y + 58 << ", 27, 27\n";
+  s << "    LTEXT \"Range:\", -1, 224, 26, 26, 10\n"
+    << "    LTEXT \"-10 ~ 40 C\", 2722, 250, 26, 60, 10\n"
+    << "    GROUPBOX \"CCD Temperature\", -1, 4, " << y << ", 300, 30\n"
+    << "    PUSHBUTTON \"Get CCD Temperature\", 1077, 8, " << y + 11 << ", 90, 14\n"
+    << "    LTEXT \"0\", 1041, 104, " << y + 14 << ", 80, 10\n"
+    << "    GROUPBOX \"Humidity\", 2479, 4, " << y + 34 << ", 300, 28\n"
+    << "    PUSHBUTTON \"Get Humidity\", 1078, 8, " << y + 44 << ", 90, 14\n"
+    << "    LTEXT \"0\", 1042, 104, " << y + 47 << ", 80, 10\n"
+    << "    GROUPBOX \"TEC Control\", 2480, 4, " << y + 66 << ", 300, 40\n"
+    << "    CONTROL \"\", 1431, \"Static\", SS_BITMAP, 200, " << y + 74 << ", 27, 27\n";
   return s.str();
 }
 

@@ -152,9 +152,31 @@ class CCam17_ROIDlg : public CAreaPage {
     m_layout.m_clrBack = RGB(125, 125, 125);
     m_layout.m_clrText = RGB(255, 255, 0);
     CreateProgramFont(18, &m_layout.m_font);
+    PlaceCombosBelowLayout();
     m_layout.Invalidate();
     m_layout.UpdateWindow();
     return TRUE;
+  }
+  // The flip and subsampling rows (combos and their labels) lie below the
+  // layout text, which fills the upper part of the page beside its button.
+  void PlaceCombosBelowLayout() {
+    CRect label;
+    m_layout.GetWindowRect(&label);
+    ScreenToClient(&label);
+    std::vector<std::pair<CWnd*, CRect>> rows;
+    int top = label.bottom;
+    for (CWnd* w = GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+      if (w->GetDlgCtrlID() == static_cast<int>(kRoiLayoutLabel) ||
+          w->GetDlgCtrlID() == static_cast<int>(kRoiParamButton))
+        continue;
+      CRect r;
+      w->GetWindowRect(&r);
+      ScreenToClient(&r);
+      top = std::min(top, static_cast<int>(r.top));
+      rows.emplace_back(w, r);
+    }
+    const int d = label.bottom + 8 - top;
+    for (auto& [w, r] : rows) w->MoveWindow(r.left, r.top + d, r.Width(), r.Height());
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kRoiParamButton && HIWORD(wParam) == BN_CLICKED) {

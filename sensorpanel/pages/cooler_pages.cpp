@@ -14,32 +14,38 @@ void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
   RegisterPageClass(pageClass, std::move(factory));
 }
 
-// The cooler pages of families 04 and 23: target, TEC and fan control, and
-// on family 04 the fan speed.
+// The cooler pages of families 04 and 23: target, TEC and fan control in
+// their boxes, and on family 04 the fan speed below them. The family-04 page
+// names its target edit "Target Temperature:".
 PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed) {
   PageTable t{idd,
-              {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, upper}),
+              {ReadFrom(EditRow(fanSpeed ? "Target Temperature:" : "", {1005, 1008, 1430}, "TSET", {-10, upper}),
                         "tset"),
-               RadioRow("TEC Control:", {"Off", "On"}, {1003, 1004}, "envt"),
-               RadioRow("Fan Control:", {"Off", "On"}, {1006, 1007}, "envf")},
+               RadioRow("", {"Off", "On"}, {1003, 1004}, "envt"),
+               RadioRow("", {"Off", "On"}, {1006, 1007}, "envf")},
               {"envt", "envf", "tset"}};
   if (fanSpeed) {
     t.fields.push_back(
         ReadFrom(EditRow("Fan Speed:", {1009, 1010, 1433}, "EFAN", {0, 127}), "efan"));
     t.readOrder.push_back("efan");
   }
-  return t;
+  return Grouped(std::move(t), {{"CCD Target Temperature", {"TSET"}},
+                                {"TEC Control", {"envt"}},
+                                {"Fan Control", {"envf"}},
+                                {"", {"EFAN"}}});
 }
 
 std::string FamilyTecExtras(const PageTable& t, int upper) {
   const int y = RowsBottom(t);
   std::ostringstream s;
-  s << "    LTEXT \"Range:\", -1, 224, 10, 26, 10\n"
-    << "    LTEXT \"-10 ~ " << upper << " C\", 2722, 250, 10, 60, 10\n"
-    << "    CONTROL \"\", 1431, \"Static\", SS_BITMAP, 300, 24, 27, 27\n"
-    << "    CONTROL \"\", 1432, \"Static\", SS_BITMAP, 340, 24, 27, 27\n"
-    << "    PUSHBUTTON \"Get CCD Temperature\", 1077, 8, " << y << ", 90, 14\n"
-    << "    LTEXT \"0\", 1041, 104, " << y + 3 << ", 80, 10\n";
+  // The range beside the target's row, each picture in its control's box.
+  s << "    LTEXT \"Range:\", -1, 224, 26, 26, 10\n"
+    << "    LTEXT \"-10 ~ " << upper << " C\", 2722, 250, 26, 60, 10\n"
+    << "    CONTROL \"\", 1431, \"Static\", SS_BITMAP, 300, 43, 27, 27\n"
+    << "    CONTROL \"\", 1432, \"Static\", SS_BITMAP, 300, 75, 27, 27\n"
+    << "    GROUPBOX \"CCD Temperature\", -1, 4, " << y + 1 << ", 300, 30\n"
+    << "    PUSHBUTTON \"Get CCD Temperature\", 1077, 8, " << y + 12 << ", 90, 14\n"
+    << "    LTEXT \"0\", 1041, 104, " << y + 15 << ", 80, 10\n";
   return s.str();
 }
 

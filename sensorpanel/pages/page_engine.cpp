@@ -985,8 +985,8 @@ void CTablePage::ChooseBaud(int f) {
     // The check at the new rate: a failed listing means the link is lost.
     if (!host->SendCommand(host->ListCommand(), 5000 + extra, 1)) {
       const int language = host->Language();
-      if (language == 0) host->SetStatusText("波特率设置失败，请重新连接");
-      if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");
+      if (language == 0) host->SetStatusAttention("波特率设置失败，请重新连接");
+      if (language == 1) host->SetStatusAttention("Set Baud Rate Failure,Please Reconnect");
     }
   }
 }
@@ -1017,8 +1017,8 @@ void CTablePage::PressButton(int f) {
 
 void CTablePage::StepDecimal(int f, int delta) {
   const Field& field = m_table.fields[f];
-  double v;
-  if (!ReadEdit(f, &v)) v = m_applied[f];
+  double v = m_shown[f];
+  if (!field.stepFromShown && !ReadEdit(f, &v)) v = m_applied[f];
   auto [lo, hi] = m_limits[f];
   if (field.kind == FieldKind::Edit) {  // a stepped integer: the spin's range
     const Range r = SpinRange(field.key);

@@ -605,6 +605,19 @@ TEST(AreaScanIIFfc, TheGainStartsAtItsLowestValue) {
 }
 
 // The older generation's DIP page labels its gain and offset "Set ...".
+// The text after a lost listing asks the user to reconnect: it takes the
+// status line's colour of results that need attention, however the listing
+// ended.
+TEST(AreaScanIIBaud, TheReconnectTextAsksForAttention) {
+  PreparePages();
+  OpenPage open("CCam17_GeneralDlg", "family17", 40);
+  ASSERT_NE(open.page, nullptr);
+  Perform(open.host, *open.page, Refuse("list"));
+  Perform(open.host, *open.page, Select(1245, 6));
+  EXPECT_EQ(open.host.status, "Set Baud Rate Failure,Please Reconnect");
+  EXPECT_TRUE(open.host.statusAttention);
+}
+
 TEST(AreaScanIIFfc, TheOldGenerationLabelsSayWhatTheySet) {
   PreparePages();
   const struct {
@@ -1043,3 +1056,4 @@ TEST_F(CameraPages, EveryPageAfterItsListing) {
 
 }  // namespace
 }  // namespace sensorpanel::test
+

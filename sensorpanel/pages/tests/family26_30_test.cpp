@@ -308,6 +308,8 @@ const PageCases kFamilies27And28[] = {
           {"list", "rics=96"}, {{1316, "96"}}},
          {"the width arrow stops at its own upper limit", 13, 0, {Type(1593, "8320"), Spin(1594, 1)}, {"list"},
           {{1593, "8320"}}},
+         {"the fine adjust arrow steps the listed 0.25, not a typed 0.5", 13, 0, {Type(1609, "0.5"), Spin(1617, 1)},
+          {"list"}, {{1609, "0.251"}}},
          {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
           {"list", "LDLY=0.999", "list"}},
          {"an ID of 17 bytes is not sent", 13, 0, {Type(2542, "Seventeen_bytes_x"), Click(1023)}, {"list"}},

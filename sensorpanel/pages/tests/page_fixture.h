@@ -129,7 +129,14 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   int SensorMode() const override { return sensorMode; }
   CString CameraModel() const override { return model.c_str(); }
   bool GammaFirmware() const override { return gammaFirmware; }
-  void SetStatusText(const CString& text) override { status = text.str(); }
+  void SetStatusText(const CString& text) override {
+    status = text.str();
+    statusAttention = false;
+  }
+  void SetStatusAttention(const CString& text) override {
+    status = text.str();
+    statusAttention = true;
+  }
   void ShowInformation(const CString& text) override { information.push_back(text.str()); }
   void ShowPlainMessage(const CString& text) override { plainMessages.push_back(text.str()); }
   void SetBaudRate(int rate) override { baudRate = rate; }
@@ -205,6 +212,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   CCameraPage* page = nullptr;
   // What the page asked of the main dialog.
   std::string status, conflict;
+  bool statusAttention = false;  // the status text asks the user to act
   std::vector<std::string> userSets;  // the main dialog's user-set calls, in order
   std::vector<std::string> conflictNames, information, plainMessages;
   int baudRate = 0, language = 1;
