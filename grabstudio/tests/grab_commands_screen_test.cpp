@@ -3,6 +3,7 @@
 // camera power notice of a Camera Link board changes nothing, and a grab
 // asked for while a stop runs is answered with a box.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -107,16 +108,19 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
 // A board whose link trained narrower than it needs: the warning comes once
 // after the board was opened, and later refreshes of the pane only show the link.
 TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
-  const std::string sim = std::string(std::getenv("VORN_DATA_DIR")) + "/narrow_link.sim";
+  // The case's data folder does not exist before its program first ran.
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  std::filesystem::create_directories(data);
+  const std::string sim = data + "/narrow_link.sim";
   {
     std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim");
     std::ofstream out(sim);
     out << in.rdbuf() << "fault.narrow_link = 1\n";
+    ASSERT_TRUE(out.flush()) << sim;
   }
   setenv("VORN_SIM_FILE", sim.c_str(), 1);
   session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
-  // The start and its first board notices can take long on a loaded machine.
-  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message") && !boxes.empty(); }, 60)) << Log() << " | " << Ask("pane 14")["pane"];
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message") && !boxes.empty(); }, 30)) << Log() << " | " << Ask("pane 14")["pane"];
   for (int i = 0; i < 2; ++i) Ask("notice " + std::to_string(WM_UPDATE_PCIE_STATE));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "Grabstudio | Warning : The line link is insufficient. It is recommended to replace the board or slot."});
