@@ -104,9 +104,9 @@ ZunFrameGrabber::~ZunFrameGrabber() { close(); }
 
 bool ZunFrameGrabber::open(int, const VORN_OPEN_INFO*) { return false; }
 
-bool ZunFrameGrabber::startGrab(int frameCount) { return BoardLibrary::StartGrab(handle_, frameCount) == 1; }
+bool ZunFrameGrabber::startGrab(int frameCount) { return BoardLibrary::StartGrab(handle(), frameCount) == 1; }
 
-bool ZunFrameGrabber::stopGrab(bool stop) { return !stop || BoardLibrary::StopGrab(handle_) == 1; }
+bool ZunFrameGrabber::stopGrab(bool stop) { return !stop || BoardLibrary::StopGrab(handle()) == 1; }
 
 ZunBoardParam* ZunFrameGrabber::findParamByName(const char* displayName) {
   if (!displayName) return nullptr;
@@ -162,7 +162,7 @@ int ZunFrameGrabber::close() {
   context_ = nullptr;
   params_.clear();
   if (!isOpen()) return -1;
-  const int result = BoardLibrary::Close(handle_);
+  const int result = BoardLibrary::Close(handle());
   handle_ = VORN_INVALID_HANDLE;
   return result;
 }
@@ -210,7 +210,7 @@ void ZunFrameGrabber::buildTable(const std::vector<boardtable::Category>& table,
 
 void ZunFrameGrabber::readParam(ZunBoardParam* p) {
   int value = 0;
-  if (BoardLibrary::GetInfo(handle_, static_cast<unsigned>(p->id()), &value) != 1) return;
+  if (BoardLibrary::GetInfo(handle(), static_cast<unsigned>(p->id()), &value) != 1) return;
   if (p->deferMapping)
     p->value = value;
   else
@@ -306,7 +306,7 @@ void ZunFrameGrabber::limitSoftwareTriggerWidth(bool applies) {
       width->max = period->value - 1;
       if (width->value > width->max) {
         width->value = width->max;
-        BoardLibrary::SetInfo(handle_, VRN_SOFTWARE_TRIGGER_WIDTH, width->value);
+        BoardLibrary::SetInfo(handle(), VRN_SOFTWARE_TRIGGER_WIDTH, width->value);
       }
     } else {
       width->max = boardtable::kMaxInt;
@@ -334,7 +334,7 @@ ZunFrameGrabber::Write ZunFrameGrabber::writeParam(ZunBoardParam* record, int va
   int raw = value;
   if (isEnum && value >= 0 && static_cast<size_t>(value) < record->itemValues.size()) raw = record->itemValues[value];
   if (adjust) adjust(this, record, value, raw);
-  if (BoardLibrary::SetInfo(handle_, static_cast<unsigned>(record->id()), raw) != 1) return Write::Refused;
+  if (BoardLibrary::SetInfo(handle(), static_cast<unsigned>(record->id()), raw) != 1) return Write::Refused;
   record->value = value;
   return Write::Written;
 }

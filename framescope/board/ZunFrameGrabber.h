@@ -3,6 +3,7 @@
 // the change callback and the status texts. One model is current at a time.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ class ZunFrameGrabber {
   // no board or a file the board library refuses.
   template <typename Rules>
   bool loadBoardConfiguration(const char* path, Rules&& rules) {
-    if (!isOpen() || BoardLibrary::LoadConfigurationFromFile(handle_, path) != 1) return false;
+    if (!isOpen() || BoardLibrary::LoadConfigurationFromFile(handle(), path) != 1) return false;
     readAllParams();
     rules();
     reportAll();
@@ -73,7 +74,7 @@ class ZunFrameGrabber {
   }
   // The board's configuration file, with a board open.
   bool saveBoardConfiguration(const char* path) {
-    return isOpen() && BoardLibrary::SaveConfigurationToFile(handle_, path) == 1;
+    return isOpen() && BoardLibrary::SaveConfigurationToFile(handle(), path) == 1;
   }
   // Reports a record to the change callback, when one is set.
   void report(ZunBoardParam* p);
@@ -135,7 +136,8 @@ class ZunFrameGrabber {
   static void fillTapArrangements(ZunBoardParam* arrangement, int group, int taps);
 
   std::vector<std::unique_ptr<ZunBoardParam>> params_;
-  VORN_BOARD_HANDLE handle_ = VORN_INVALID_HANDLE;
+  // Read by the acquisition thread while the GUI thread may close the board.
+  std::atomic<VORN_BOARD_HANDLE> handle_{VORN_INVALID_HANDLE};
   int kind_ = 0;
   uint8_t firmwareCode_ = 0;
 

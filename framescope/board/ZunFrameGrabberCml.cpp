@@ -163,7 +163,7 @@ bool ZunFrameGrabberCml::open(int boardIndex, const VORN_OPEN_INFO*) {
   handle_ = BoardLibrary::Open(2, static_cast<unsigned>(boardIndex));
   if (!isOpen()) return false;
   int v = 0;
-  if (BoardLibrary::GetInfo(handle_, VRN_FPGA_VERSION, &v) != 1) v = 0;
+  if (BoardLibrary::GetInfo(handle(), VRN_FPGA_VERSION, &v) != 1) v = 0;
   const unsigned b0 = v & 0xFF, b1 = (v >> 8) & 0xFF, b2 = (v >> 16) & 0xFF;
   extendedSync_ = b1 > 18 || (b1 == 18 && b0 == 255);
   firmwareCode_ = static_cast<uint8_t>(b2);
@@ -373,7 +373,7 @@ void ZunFrameGrabberCml::updateTapNumberAndBayer(bool initial) {
     else
       applyParam(taps, static_cast<unsigned>(p) <= limit ? p : 0);
   }
-  BoardLibrary::SetInfo(handle_, VRN_BAYER_PATTERN, board);
+  BoardLibrary::SetInfo(handle(), VRN_BAYER_PATTERN, board);
   if (hasCallback()) {
     reapplyImageWidth();
     report(taps);

@@ -262,7 +262,7 @@ bool C::open(int, const VORN_OPEN_INFO* info) {
   handle_ = BoardLibrary::OpenCXP(2, block.words[0], block);
   if (!isOpen()) return false;
   int w = 0;
-  if (BoardLibrary::GetInfo(handle_, kBoardTypeInfo, &w) != 1) w = 0;
+  if (BoardLibrary::GetInfo(handle(), kBoardTypeInfo, &w) != 1) w = 0;
   const unsigned t = static_cast<uint32_t>(w) >> 24;
   boardClass = (t == 0x80 || t == 0x81 || t == 0x82) ? 1 : (t == 0xC0 || t == 0xC1 || t == 0xC2) ? 2 : 0;
   twoChannelOutputs = t == 0x82 || t == 0xC0;
@@ -340,8 +340,8 @@ void C::buildParameterTable() {
         // The facts decide every later row, so they follow the first two
         // reads; a failed read counts as 0.
         int version = 0, firmwareType = 0;
-        if (BoardLibrary::GetInfo(handle_, VRN_FPGA_VERSION, &version) != 1) version = 0;
-        if (BoardLibrary::GetInfo(handle_, VRN_CXP_FIRMWARE_TYPE, &firmwareType) != 1) firmwareType = 0;
+        if (BoardLibrary::GetInfo(handle(), VRN_FPGA_VERSION, &version) != 1) version = 0;
+        if (BoardLibrary::GetInfo(handle(), VRN_CXP_FIRMWARE_TYPE, &firmwareType) != 1) firmwareType = 0;
         deriveCapabilities(version, firmwareType);
         break;
       }
@@ -452,7 +452,7 @@ void C::updateImageTypeDependents(bool initial) {
     taps->addItem("1", true, 1);
     applyParam(taps, 0);
   }
-  BoardLibrary::SetInfo(handle_, VRN_BAYER_PATTERN, board);
+  BoardLibrary::SetInfo(handle(), VRN_BAYER_PATTERN, board);
   report(taps);
   report(bayer);
   updateDataFormatDependents(true);
@@ -487,7 +487,7 @@ void C::limitBurstPeriod(bool) {
   period->max = kMaxInt;
   if (period->value < period->min) {
     period->value = period->min;
-    BoardLibrary::SetInfo(handle_, VRN_CXP_FRAME_BURST_PERIOD, period->min);
+    BoardLibrary::SetInfo(handle(), VRN_CXP_FRAME_BURST_PERIOD, period->min);
   }
   report(period);
 }
@@ -500,7 +500,7 @@ void C::limitIntegrationDelay(bool) {
   d1->max = period->value - 1;
   if (d1->value > d1->max) {
     d1->value = d1->max;
-    BoardLibrary::SetInfo(handle_, VRN_INTEGRATION_PARAM1, d1->max);
+    BoardLibrary::SetInfo(handle(), VRN_INTEGRATION_PARAM1, d1->max);
   }
   report(d1);
 }
@@ -567,7 +567,7 @@ void C::alignImageSize(bool) {
 }
 
 bool C::startGrab(int frameCount) {
-  if (BoardLibrary::StartGrab(handle_, frameCount) != 1) return false;
+  if (BoardLibrary::StartGrab(handle(), frameCount) != 1) return false;
   if (ZunBoardParam* thumb = P(VRN_THUMBNAIL_SIZE_FACTOR)) {
     thumb->access = 0;
     report(thumb);
@@ -576,7 +576,7 @@ bool C::startGrab(int frameCount) {
 }
 
 bool C::stopGrab(bool stop) {
-  if (stop && BoardLibrary::StopGrab(handle_) != 1) return false;
+  if (stop && BoardLibrary::StopGrab(handle()) != 1) return false;
   updateDataFormatDependents(true);
   return true;
 }

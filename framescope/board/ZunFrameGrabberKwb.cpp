@@ -143,7 +143,7 @@ void ZunFrameGrabberKwb::applyImageTypeRule(bool fromBoard) {
       board = 0;
     }
   }
-  BoardLibrary::SetInfo(handle_, static_cast<unsigned>(VRN_BAYER_PATTERN), board);
+  BoardLibrary::SetInfo(handle(), static_cast<unsigned>(VRN_BAYER_PATTERN), board);
   report(b);
   applyPackedTransferRule();
 }

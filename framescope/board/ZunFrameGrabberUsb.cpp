@@ -199,7 +199,7 @@ void U::updateTapNumberAndBayer(bool initial) {
       applyParam(taps, old >= 0 && old < count ? old : 0);
     }
   }
-  if (!initial) BoardLibrary::SetInfo(handle_, VRN_BAYER_PATTERN, t == 1 ? 1 : 0);
+  if (!initial) BoardLibrary::SetInfo(handle(), VRN_BAYER_PATTERN, t == 1 ? 1 : 0);
   report(taps);
   report(bayer);
 }

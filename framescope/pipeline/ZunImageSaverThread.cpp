@@ -106,12 +106,12 @@ void ZunImageSaverThread::setSourceFormat(int dataKind, int sourceBitDepth, int 
 }
 
 void ZunImageSaverThread::dropQueue() {
-  QWriteLocker hold(&queueLock_);
+  std::lock_guard hold(queueLock_);
   queue_.clear();
 }
 
 size_t ZunImageSaverThread::queuedCount() const {
-  QWriteLocker hold(&queueLock_);
+  std::lock_guard hold(queueLock_);
   return queue_.size();
 }
 
@@ -142,7 +142,7 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
   if (!copied) {
     bool overwritten = false;
     {
-      QWriteLocker hold(&queueLock_);
+      std::lock_guard hold(queueLock_);
       // A compressed frame may be longer than the storage it would take: it
       // is lost then, rather than written cut short in the queued one's place.
       if (!queue_.empty() && byteCount <= queue_.back()->bytes.size()) {
@@ -166,7 +166,7 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
   frame->sourceBitDepth = sourceBitDepth_;
   frame->pixelType = pixelType_;
   {
-    QWriteLocker hold(&queueLock_);
+    std::lock_guard hold(queueLock_);
     queue_.push_back(std::move(frame));
   }
   QMutexLocker hold(&wakeMutex_);
@@ -185,7 +185,7 @@ bool ZunImageSaverThread::lendQueue(int count) {
 }
 
 std::unique_ptr<QueuedFrame> ZunImageSaverThread::takeFrame() {
-  QWriteLocker hold(&queueLock_);
+  std::lock_guard hold(queueLock_);
   if (queue_.empty()) return nullptr;
   std::unique_ptr<QueuedFrame> frame = std::move(queue_.front());
   queue_.pop_front();
@@ -199,7 +199,7 @@ void ZunImageSaverThread::returnQueue() {
   lent_ = false;
 }
 
-void ZunImageSaverThread::run() {
+void ZunImageSaverThread::work() {
   const int initial = remainingCount_;
   emit signalSaveImage(0);
   while (remainingCount_ >= 1 && running_) {
@@ -210,7 +210,7 @@ void ZunImageSaverThread::run() {
     while (running_ && remainingCount_ >= 1) {
       std::unique_ptr<QueuedFrame> frame;
       {
-        QWriteLocker hold(&queueLock_);
+        std::lock_guard hold(queueLock_);
         if (queue_.empty()) break;
         frame = std::move(queue_.front());
         queue_.pop_front();

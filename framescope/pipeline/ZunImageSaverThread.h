@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMutex>
-#include <QReadWriteLock>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -13,10 +12,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
+#include "HandOverThread.h"
 #include "ImageBuffer.h"
 
 namespace grabstudio {
@@ -61,7 +62,9 @@ bool convertPlainFrame(const QueuedFrame& frame, int leadingBytes, ImageBuffer& 
 // Sequence file name: base + "-%04d." + extension.
 QString sequenceFileName(const QString& baseName, int number, const QString& extension);
 
-class ZunImageSaverThread : public QThread {
+// Its owner reads what a run wrote once the run has ended; the end is handed
+// over where the thread sanitizer sees it.
+class ZunImageSaverThread : public HandOverThread {
   Q_OBJECT
  public:
   ZunImageSaverThread() = default;
@@ -113,7 +116,7 @@ class ZunImageSaverThread : public QThread {
   void signalFrameDropped(int total);
 
  protected:
-  void run() override;
+  void work() override;
 
  private:
   void dropQueue();
@@ -127,7 +130,8 @@ class ZunImageSaverThread : public QThread {
   // A save's start and a lend of the queue check and take it under this
   // lock: the GUI thread starts saves, the bad-pixel thread borrows.
   QMutex ownerMutex_;
-  mutable QReadWriteLock queueLock_;
+  // A lock the thread sanitizer sees (Qt's locks hand over through futexes it cannot).
+  mutable std::mutex queueLock_;
   std::deque<std::unique_ptr<QueuedFrame>> queue_;
   QMutex wakeMutex_;
   QWaitCondition wakeCondition_;
