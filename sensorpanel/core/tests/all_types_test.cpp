@@ -229,21 +229,71 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam17_ROIDlg", {{}, {"Flip Image", "Subsampling Mode"}}},
     // Rows still to be written: these pages are listed so that the walk runs
     // them, but their boxes and labels are not checked yet.
-    {"CCam01_GeneralDlg", {}}, {"CCam01_ViewBayerDlg", {}}, {"CCam01_ViewDlg", {}}, {"CCam02_GeneralDlg", {}},
-    {"CCam02_ViewDlg", {}}, {"CCam03_GeneralDlg", {}}, {"CCam03_ViewDlg", {}}, {"CCam04_GeneralDlg", {}},
-    {"CCam04_ViewDlg", {}}, {"CCam09_GeneralDlg", {}}, {"CCam09_ViewDlg", {}}, {"CCam10_GeneralDlg", {}},
-    {"CCam10_ViewDlg", {}}, {"CCam12_ViewDlg", {}}, {"CCam13_ViewDlg", {}}, {"CCam14_ViewDlg", {}},
-    {"CCam16_WhiteBalanceDlg", {}}, {"CCam18_OldViewDlg", {}}, {"CCam18_ViewDlg", {}},
-    {"CCam19_ViewDlg", {}}, {"CCam20_ViewDlg", {}}, {"CCam21_GeneralDlg", {}}, {"CCam21_ViewDlg", {}},
-    {"CCam22_GeneralDlg", {}}, {"CCam22_ViewDlg", {}}, {"CCam23_GeneralDlg", {}}, {"CCam23_ViewDlg", {}},
-    {"CCam24_AnalogOffsetDlg", {}}, {"CCam26_FFCDlg", {}}, {"CCam29_FFCDlg", {}}, {"CCam29_GeneralDlg", {}},
-    {"CCam29_ViewDlg", {}}, {"CCam33_GeneralDlg", {}},
-    {"CCam33_WhiteBalanceDlg", {}}, {"CCam35_AdvancedDlg", {}}, {"CCam36_AdvancedDlg", {}}, {"CCam36_GeneralDlg", {}},
-    {"CCam37_AdvancedDlg", {}}, {"CCam38_AdvancedDlg", {}}, {"CCam40_AdvancedDlg", {}}, {"CCam41_AdvancedDlg", {}},
-    {"CCam42_GeneralDlg", {}}, {"CCam43_AdvancedDlg", {}}, {"CCam43_GeneralDlg", {}}, {"CCam44_AdvancedDlg", {}},
-    {"CCam45_AdvancedDlg", {}}, {"CCam45_GeneralDlg", {}}, {"CCam49_ViewDlg", {}}, {"CCameraBadPixelDlg", {}},
-    {"CCameraSaveBadPixelDlg", {}}, {"CCamera_LutDlg", {}}, {"CCamera_SelectGammaLutDlg", {}},
+    //
+    // area-scan General and View pages (families 01-04, 21-23).
+    //
+    {"CCam01_GeneralDlg", {}},
+    {"CCam01_ViewBayerDlg", {}},
+    {"CCam01_ViewDlg", {}},
+    {"CCam02_GeneralDlg", {}},
+    {"CCam02_ViewDlg", {}},
+    {"CCam03_GeneralDlg", {}},
+    {"CCam03_ViewDlg", {}},
+    {"CCam04_GeneralDlg", {}},
+    {"CCam04_ViewDlg", {}},
+    {"CCam21_GeneralDlg", {}},
+    {"CCam21_ViewDlg", {}},
+    {"CCam22_GeneralDlg", {}},
+    {"CCam22_ViewDlg", {}},
+    {"CCam23_GeneralDlg", {}},
+    {"CCam23_ViewDlg", {}},
+    //
+    // area-scan View pages and the shared bad-pixel and lookup-table pages.
+    //
+    {"CCam12_ViewDlg", {}},
+    {"CCam13_ViewDlg", {}},
+    {"CCam14_ViewDlg", {}},
+    {"CCam18_ViewDlg", {}},
+    {"CCam18_OldViewDlg", {}},
+    {"CCam19_ViewDlg", {}},
+    {"CCam20_ViewDlg", {}},
+    {"CCam49_ViewDlg", {}},
+    {"CCameraBadPixelDlg", {}},
+    {"CCameraSaveBadPixelDlg", {}},
+    {"CCamera_LutDlg", {}},
+    {"CCamera_SelectGammaLutDlg", {}},
     {"CCamera_SelectLutDlg", {}},
+    //
+    // line-scan pages of families 09, 10, 16, 24, 26 and 29.
+    //
+    {"CCam09_GeneralDlg", {}},
+    {"CCam09_ViewDlg", {}},
+    {"CCam10_GeneralDlg", {}},
+    {"CCam10_ViewDlg", {}},
+    {"CCam16_WhiteBalanceDlg", {}},
+    {"CCam24_AnalogOffsetDlg", {}},
+    {"CCam26_FFCDlg", {}},
+    {"CCam29_FFCDlg", {}},
+    {"CCam29_GeneralDlg", {}},
+    {"CCam29_ViewDlg", {}},
+    //
+    // line-scan pages of families 33 and 35-45.
+    //
+    {"CCam33_GeneralDlg", {}},
+    {"CCam33_WhiteBalanceDlg", {}},
+    {"CCam35_AdvancedDlg", {}},
+    {"CCam36_AdvancedDlg", {}},
+    {"CCam36_GeneralDlg", {}},
+    {"CCam37_AdvancedDlg", {}},
+    {"CCam38_AdvancedDlg", {}},
+    {"CCam40_AdvancedDlg", {}},
+    {"CCam41_AdvancedDlg", {}},
+    {"CCam42_GeneralDlg", {}},
+    {"CCam43_AdvancedDlg", {}},
+    {"CCam43_GeneralDlg", {}},
+    {"CCam44_AdvancedDlg", {}},
+    {"CCam45_AdvancedDlg", {}},
+    {"CCam45_GeneralDlg", {}},
 };
 
 constexpr int kCom = 40;
