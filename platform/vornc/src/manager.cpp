@@ -19,6 +19,7 @@
 #include "cl_system.h"
 #include "gvcp.h"
 #include "internal.h"
+#include "u3v.h"
 
 namespace vornc {
 namespace {
@@ -131,6 +132,21 @@ DeviceEntry MakeEntry(unsigned index) {
     e.u3v.usbVersion = 3;
     CopyField(text(arv_get_device_physical_id(index)), e.u3v.guid);
   }
+  return e;
+}
+
+DeviceEntry MakeU3vEntry(const u3v::Found& camera) {
+  DeviceEntry e{};
+  e.transport = Transport::U3V;
+  e.id = camera.path;
+  CopyField(camera.vendor + "-" + camera.model + "-" + camera.serial, e.info.deviceId);
+  CopyField("USB3Vision", e.info.interfaceType);
+  CopyField(camera.vendor, e.info.manufacturer);
+  CopyField(camera.model, e.info.model);
+  CopyField(camera.serial, e.info.serial);
+  CopyField(camera.model + " (" + camera.serial + ")", e.info.name);
+  e.u3v.usbVersion = 3;
+  CopyField(camera.path, e.u3v.guid);
   return e;
 }
 
@@ -257,6 +273,7 @@ ZUN_STATUS ZunManGetDeviceCount(uint32_t* count) {
     if (protocol && (std::strcmp(protocol, "GigEVision") == 0 || std::strcmp(protocol, "USB3Vision") == 0))
       entries.push_back(MakeEntry(i));
   }
+  for (const u3v::Found& camera : u3v::Scan()) entries.push_back(MakeU3vEntry(camera));
   for (const cl::Found& camera : cl::Scan()) entries.push_back(MakeClEntry(camera));
   for (const board::Found& camera : board::Scan()) entries.push_back(MakeBoardEntry(camera));
   Manager& m = TheManager();
@@ -418,6 +435,10 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
     ZUN_STATUS s = ZUN_OK;
     const auto family = d->entry.transport == Transport::CXP ? board::Family::CoaXPress : board::Family::GigEVision;
     d->device.reset(board::Open(family, d->entry.board, &s));
+    if (!d->device) return s;
+  } else if (d->entry.transport == Transport::U3V && u3v::IsLayerDevice(d->entry.id)) {
+    ZUN_STATUS s = ZUN_OK;
+    d->device.reset(u3v::Open(d->entry.id, &s));
     if (!d->device) return s;
   } else {
     Error error;
@@ -641,8 +662,15 @@ ZUN_STATUS ZunEventInfoGetPrm(ZUN_EVENT_INFO info, uint32_t id, void* buffer, ui
   return CopyText(info->feature, static_cast<char*>(buffer), size, ZUN_MODULE_EVENT_INFO);
 }
 
+// One 4096-byte block of a firmware image, block `index` from 0. The cameras
+// the layer serves take it; for a camera on the USB the library knows no
+// way, and other devices are no USB3 Vision cameras.
 ZUN_STATUS ZunU3VDevWriteFirmware(ZUN_DEVICE device, const void* block, uint32_t index) {
-  return DevStatus(device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!block || device->entry.transport != Transport::U3V) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!u3v::IsLayerDevice(device->entry.id)) return DevStatus(ZUN_ERR_NOT_IMPLEMENTED);
+  const auto hold = Hold(*device);
+  return u3v::WriteFirmware(device->device.get(), block, index);
 }
 
 }  // extern "C"

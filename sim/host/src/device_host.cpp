@@ -174,6 +174,8 @@ void DeviceHost::StartFromFile() {
   for (const BoardSpec& desc : ParseSimulation(*text)) {
     if (desc.kind == "gige") {
       if (!gige_) gige_ = GigeCamera::Start(desc);
+    } else if (desc.kind == "u3v") {
+      if (auto camera = U3vCamera::Start(desc, static_cast<unsigned>(u3v_.size()))) u3v_.push_back(std::move(camera));
     } else {
       AddBoard(desc);
     }

@@ -14,6 +14,7 @@
 #include "kernel/framework.h"
 #include "sim/host/gige_camera.h"
 #include "sim/host/simulation_file.h"
+#include "sim/host/u3v_camera.h"
 
 namespace sim::host {
 
@@ -48,6 +49,7 @@ class DeviceHost {
   std::map<std::string, std::unique_ptr<kernel::Driver>> drivers_;
   std::vector<Entry> boards_;
   std::unique_ptr<GigeCamera> gige_;  // the "[gige]" camera, when this process serves it
+  std::vector<std::unique_ptr<U3vCamera>> u3v_;  // the "[u3v]" cameras, in file order
 };
 
 // COM numbers of the simulated Camera Link ports: the first port of the
