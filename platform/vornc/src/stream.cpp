@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "u3v.h"
 
 using namespace vornc;
 
@@ -250,9 +251,11 @@ ZUN_STATUS ZunBufferRead(ZUN_BUFFER b, uint64_t offset, void* destination, uint6
 ZUN_STATUS ZunDevGetStreamCount(ZUN_DEVICE device, uint32_t* count) {
   if (!device) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!count) return Fail(ZUN_ERR_INVALID_PARAMETER);
-  // Cameras behind a board or its serial port send their images through the board.
+  // Cameras behind a board or its serial port send their images through the
+  // board; the layer's simulated USB3 Vision cameras send none.
   const Transport t = device->entry.transport;
-  gint64 channels = t == Transport::CL || t == Transport::CXP || t == Transport::KWB ? 0 : 1;
+  const bool layerUsb = t == Transport::U3V && u3v::IsLayerDevice(device->entry.id);
+  gint64 channels = t == Transport::CL || t == Transport::CXP || t == Transport::KWB || layerUsb ? 0 : 1;
   if (device->entry.transport == Transport::GigE) {
     const auto hold = vornc::Hold(*device);
     Error error;
