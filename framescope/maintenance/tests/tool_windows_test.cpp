@@ -71,7 +71,7 @@ TEST_F(ToolWindows, SerialTerminalShowsWhatCameAndWhatWasSent) {
   dialog.showTerminal();
   camera->deliver("READY\r\n");
   camera->deliver(std::string("\0ignored", 8));
-  QTRY_COMPARE(text->toPlainText(), QString("READY\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "READY\n"; }, 5000)) << text->toPlainText().toStdString();
   combo->setCurrentText("GAIN=2");
   dialog.findChild<QPushButton*>("pushButtonSend")->click();
   EXPECT_EQ(camera->serial, "GAIN=2\r");
@@ -87,7 +87,7 @@ TEST_F(ToolWindows, SerialTerminalShowsWhatCameAndWhatWasSent) {
   EXPECT_FALSE(dialog.isVisible());
   dialog.showTerminal();
   camera->deliver("MORE");
-  QTRY_VERIFY(text->toPlainText().endsWith("MORE"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().endsWith("MORE"); }, 5000)) << text->toPlainText().toStdString();
   EXPECT_TRUE(text->toPlainText().startsWith("READY"));
   dialog.close();
 }
@@ -127,15 +127,18 @@ TEST_F(ToolWindows, CameraRegisterToolLogsRequestsAndResults) {
   address->setText("a874");
   value->setText("16");
   dialog.findChild<QPushButton*>("pushButton_write")->click();
-  QTRY_COMPARE(log->toPlainText(), QString("Write Address:a874 , Value:16\nSuccess"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->toPlainText() == "Write Address:a874 , Value:16\nSuccess"; }, 5000))
+      << log->toPlainText().toStdString();
   EXPECT_EQ(camera->log.at(0).bytes, (std::vector<uint8_t>{0x10, 0, 0, 0}));
   address->setText("2000");
   dialog.findChild<QPushButton*>("pushButton_read")->click();
-  QTRY_VERIFY(log->toPlainText().endsWith("Read Address:2000\nRead Value:-1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().endsWith("Read Address:2000\nRead Value:-1"); }, 5000))
+      << log->toPlainText().toStdString();
   EXPECT_EQ(value->text(), "-1");
   address->setText("3000");  // nothing there
   dialog.findChild<QPushButton*>("pushButton_read")->click();
-  QTRY_VERIFY(log->toPlainText().endsWith("Error Code:FFFFFFFF"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().endsWith("Error Code:FFFFFFFF"); }, 5000))
+      << log->toPlainText().toStdString();
   EXPECT_EQ(value->text(), "-1");
 
   address->clear();
@@ -167,8 +170,8 @@ TEST_F(ToolWindows, SendTablesShowsTheRunsMessageAndProgress) {
   dialog.worker()->setCamera(std::make_unique<CameraModel>());
   auto* start = dialog.findChild<QPushButton*>("pushButtonStart");
   start->click();
-  QTRY_COMPARE(boxes.texts, QStringList{"Write tables ok"});
-  QTRY_VERIFY(start->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty() && start->isEnabled(); }, 5000));
+  EXPECT_EQ(boxes.texts, QStringList{"Write tables ok"});
   EXPECT_EQ(dialog.findChild<QProgressBar*>("progressBar")->value(), 8);
   shoot(&dialog, "send_tables.png");
   g_deviceOpen = false;
@@ -213,7 +216,7 @@ TEST_F(ToolWindows, FirmwareDialogRefusalsFollowTheLanguage) {
     file->setText(r.path);
     const int before = boxes.texts.size();
     QTest::mouseClick(upgrade, Qt::LeftButton);
-    QTRY_COMPARE(boxes.texts.size(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == before + 1; }, 5000)) << r.text;
     EXPECT_EQ(boxes.texts.last(), QString::fromUtf8(r.text));
     EXPECT_EQ(boxes.titles.last(), QString::fromUtf8("提示"));
     EXPECT_TRUE(upgrade->isEnabled());
@@ -271,15 +274,15 @@ TEST_F(ToolWindows, FirmwareDialogChecksThenRunsTheUpdate) {
   type->setCurrentIndex(1);
   file->setText(mcu);
   upgrade->click();
-  QTRY_COMPARE(boxes.texts.last(), QString("Firmware file data format error!"));
-  QTRY_VERIFY(upgrade->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty() && upgrade->isEnabled(); }, 5000));
+  EXPECT_EQ(boxes.texts.last(), "Firmware file data format error!");
   const QString plain = dir.filePath("b.bin");
   std::ofstream(plain.toStdString()) << std::string(5000, 'x');
   file->setText(plain);
   QSignalSpy rescan(&dialog, &ZunFirmwareUpgradeDlg::signal_rescan_devices);
   upgrade->click();
   EXPECT_FALSE(upgrade->isEnabled());
-  QTRY_COMPARE_WITH_TIMEOUT(rescan.count(), 1, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rescan.count() == 1; }, 10000));
   EXPECT_TRUE(upgrade->isEnabled());
   EXPECT_EQ(camera->log.back().address, 0xA824u);
   EXPECT_EQ(bar->value(), 100);
