@@ -64,19 +64,23 @@ struct U3vCamera::State {
     const uint64_t at = uint64_t{block->index} * u3v::kFirmwareBlockSize;
     if (at + u3v::kFirmwareBlockSize > flashBytes) return kStoreFull;
     std::lock_guard g(lock);
-    if (flash.size() < at + u3v::kFirmwareBlockSize) flash.resize(at + u3v::kFirmwareBlockSize, 0xFF);
+    // Blocks not written yet read as erased flash, in the file too.
+    const uint64_t from = std::min<uint64_t>(flash.size(), at), to = at + u3v::kFirmwareBlockSize;
+    if (flash.size() < to) flash.resize(to, 0xFF);
     std::copy(block->data, block->data + u3v::kFirmwareBlockSize, flash.begin() + static_cast<long>(at));
-    return KeepStore() ? kernel::STATUS_SUCCESS : kernel::STATUS_UNSUCCESSFUL;
+    return Keep(from, to) ? kernel::STATUS_SUCCESS : kernel::STATUS_UNSUCCESSFUL;
   }
 
-  // The store into its file, whole: a reader never meets a block half written.
-  bool KeepStore() const {
+  // Bytes [from, to) of the store into its file, at their place.
+  bool Keep(uint64_t from, uint64_t to) const {
     if (flashFile.empty()) return true;
-    const std::string own = flashFile + ".new";
-    FILE* out = std::fopen(own.c_str(), "wb");
+    FILE* out = std::fopen(flashFile.c_str(), "r+b");
+    if (!out) out = std::fopen(flashFile.c_str(), "w+b");
     if (!out) return false;
-    const bool written = std::fwrite(flash.data(), 1, flash.size(), out) == flash.size();
-    return std::fclose(out) == 0 && written && std::rename(own.c_str(), flashFile.c_str()) == 0;
+    const size_t n = static_cast<size_t>(to - from);
+    const bool written = std::fseek(out, static_cast<long>(from), SEEK_SET) == 0 &&
+                         std::fwrite(flash.data() + from, 1, n, out) == n;
+    return std::fclose(out) == 0 && written;
   }
 };
 
@@ -124,6 +128,13 @@ std::unique_ptr<U3vCamera> U3vCamera::Start(const BoardSpec& desc, unsigned numb
   arv_fake_camera_write_memory(state->camera, kModelName, kModelLength, model);
   state->flashBytes = static_cast<uint64_t>(std::max(0.0, desc.Number("flash_bytes", kDefaultFlashBytes)));
   state->flashFile = desc.Get("flash_file");
+  // The store keeps what an earlier run of the camera took.
+  if (FILE* kept = state->flashFile.empty() ? nullptr : std::fopen(state->flashFile.c_str(), "rb")) {
+    uint8_t chunk[u3v::kFirmwareBlockSize];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, kept)) > 0 && state->flash.size() < state->flashBytes;)
+      state->flash.insert(state->flash.end(), chunk, chunk + n);
+    std::fclose(kept);
+  }
   auto camera = std::unique_ptr<U3vCamera>(new U3vCamera);
   camera->state_ = state;
   const std::string index = std::to_string(number);

@@ -3,8 +3,8 @@
 // simulated GigE Vision camera) behind a device interface of the user-mode
 // layer (u3v_interface.h), with a firmware store of its own. Keys: serial,
 // model (the model name in the camera's memory), flash_bytes (the store's
-// size, 16 MiB unless given) and flash_file (where the store is kept, so
-// that a test can read back what the camera took).
+// size, 16 MiB unless given) and flash_file (where the store is kept and
+// found again at the next start; a test reads back what the camera took).
 #pragma once
 
 #include <memory>
