@@ -254,12 +254,16 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam13_ViewDlg", {{}, {"Binning Mode", "Flip Image", "A", "B", "C", "D"}}},
     {"CCam14_ViewDlg", {{}, {"Binning:", "Invert Image:", "Flip Image:", "A", "B", "C", "D"}}},
     {"CCam18_ViewDlg", {{}, {"Binning:", "Subsampling:", "A", "B", "C", "D"}}},
-    {"CCam18_OldViewDlg", {{}, {"Analog Gain:", "Analog Offset:", "Data Format:", "Tap Number:", "Pixel Clock:", "CamLink BaudRate:", "A", "B", "C", "D"}}},
+    {"CCam18_OldViewDlg",
+     {{}, {"Analog Gain:", "Analog Offset:", "Data Format:", "Tap Number:", "Pixel Clock:", "CamLink BaudRate:", "A",
+           "B", "C", "D"}}},
     {"CCam19_ViewDlg", {{}, {"Flip Image", "A", "B", "C", "D"}}},
     {"CCam20_ViewDlg", {{}, {"Binning:", "A", "B", "C", "D"}}},
     {"CCam49_ViewDlg", {{}, {"Binning", "Flip Image", "CamLink Mode", "CamLink BaudRate", "A", "B", "C", "D"}}},
     {"CCameraBadPixelDlg", {{"Single Bad Pixel", "Bad Pixel Area"}, {"Column:", "Row:"}}},
     {"CCameraSaveBadPixelDlg", {{"Single Bad Pixel", "Bad Pixel Area"}, {"Column:", "Row:"}}},
+    // "Input:" and "Output:" show once a point of the curve is chosen; "Select
+    // LUT:" is hidden on types 46 and 47.
     {"CCamera_LutDlg", {{}, {"Gamma:"}}},
     {"CCamera_SelectGammaLutDlg", {{"Gamma"}, {"Mode:", "Gamma:"}}},
     {"CCamera_SelectLutDlg", {{}, {"Mode:", "Select LUT:", "Gamma:"}}},
