@@ -60,6 +60,12 @@ std::string LutTemplate(LutKind kind) {
       << "    COMBOBOX 1985, 312, 26, 80, 90, CBS_DROPDOWNLIST | WS_VSCROLL\n";
     y = 42;
   }
+  // The camera's own gamma has a box of its own, its check box and the
+  // second (hidden) gamma row inside it.
+  if (kind == LutKind::SelectGamma) {
+    t << "    GROUPBOX \"Gamma\", -1, 262, " << y << ", 134, 58\n";
+    y += 12;
+  }
   t << "    LTEXT \"Gamma:\", -1, 266, " << y + 2 << ", 32, 10\n"
     << "    EDITTEXT 1009, 300, " << y << ", 50, 12, ES_AUTOHSCROLL\n";
   if (kind == LutKind::SelectGamma)
@@ -72,7 +78,7 @@ std::string LutTemplate(LutKind kind) {
       << "    PUSHBUTTON \"Set\", 1069, 362, " << y + 32 << ", 30, 12\n";
   else
     t << "    PUSHBUTTON \"Calc\", 1068, 354, " << y << ", 36, 12\n";
-  y += kind == LutKind::SelectGamma ? 48 : 18;
+  y += kind == LutKind::SelectGamma ? 52 : 18;
   t << "    AUTOCHECKBOX \"B-Spline\", 1230, 266, " << y << ", 60, 12\n"
     << "    LTEXT \"Input:\", 1989, 266, " << y + 18 << ", 32, 10\n"
     << "    EDITTEXT " << input << ", 300, " << y + 16 << ", 50, 12, ES_AUTOHSCROLL\n"

@@ -250,19 +250,23 @@ const std::map<std::string, Layout> kLayout = {
     //
     // area-scan View pages and the shared bad-pixel and lookup-table pages.
     //
-    {"CCam12_ViewDlg", {}},
-    {"CCam13_ViewDlg", {}},
-    {"CCam14_ViewDlg", {}},
-    {"CCam18_ViewDlg", {}},
-    {"CCam18_OldViewDlg", {}},
-    {"CCam19_ViewDlg", {}},
-    {"CCam20_ViewDlg", {}},
-    {"CCam49_ViewDlg", {}},
-    {"CCameraBadPixelDlg", {}},
-    {"CCameraSaveBadPixelDlg", {}},
-    {"CCamera_LutDlg", {}},
-    {"CCamera_SelectGammaLutDlg", {}},
-    {"CCamera_SelectLutDlg", {}},
+    {"CCam12_ViewDlg", {{}, {"Binning:", "Invert Image:", "Flip Image:", "A", "B", "C", "D"}}},
+    {"CCam13_ViewDlg", {{}, {"Binning Mode", "Flip Image", "A", "B", "C", "D"}}},
+    {"CCam14_ViewDlg", {{}, {"Binning:", "Invert Image:", "Flip Image:", "A", "B", "C", "D"}}},
+    {"CCam18_ViewDlg", {{}, {"Binning:", "Subsampling:", "A", "B", "C", "D"}}},
+    {"CCam18_OldViewDlg",
+     {{}, {"Analog Gain:", "Analog Offset:", "Data Format:", "Tap Number:", "Pixel Clock:", "CamLink BaudRate:", "A",
+           "B", "C", "D"}}},
+    {"CCam19_ViewDlg", {{}, {"Flip Image", "A", "B", "C", "D"}}},
+    {"CCam20_ViewDlg", {{}, {"Binning:", "A", "B", "C", "D"}}},
+    {"CCam49_ViewDlg", {{}, {"Binning", "Flip Image", "CamLink Mode", "CamLink BaudRate", "A", "B", "C", "D"}}},
+    {"CCameraBadPixelDlg", {{"Single Bad Pixel", "Bad Pixel Area"}, {"Column:", "Row:"}}},
+    {"CCameraSaveBadPixelDlg", {{"Single Bad Pixel", "Bad Pixel Area"}, {"Column:", "Row:"}}},
+    // "Input:" and "Output:" show once a point of the curve is chosen; "Select
+    // LUT:" is hidden on types 46 and 47.
+    {"CCamera_LutDlg", {{}, {"Gamma:"}}},
+    {"CCamera_SelectGammaLutDlg", {{"Gamma"}, {"Mode:", "Gamma:"}}},
+    {"CCamera_SelectLutDlg", {{}, {"Mode:", "Select LUT:", "Gamma:"}}},
     //
     // line-scan pages of families 09, 10, 16, 24, 26 and 29.
     //
@@ -472,6 +476,9 @@ const std::set<std::pair<int, std::string>> kUntranslated = {
     {56, "CCD Temperature"}, {57, "CCD Temperature"}, {58, "CCD Temperature"}, {59, "CCD Temperature"},
     {56, "Target Temperature:"}, {57, "Target Temperature:"}, {58, "Target Temperature:"},
     {59, "Target Temperature:"},
+    // The gamma box of the look-up-table selection page.
+    {49, "Gamma"}, {50, "Gamma"}, {51, "Gamma"}, {52, "Gamma"},
+    {56, "Gamma"}, {57, "Gamma"}, {58, "Gamma"}, {59, "Gamma"},
 };
 
 TEST(SensorpanelAllTypes, EveryTabIsTranslatedFromItsModelsSection) {

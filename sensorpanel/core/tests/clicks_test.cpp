@@ -426,6 +426,8 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
       {"alltypes/type21", "QJ12KCL-59KC2", 83, 21, 1, "CCam37_AdvancedDlg", {{1984, "lmod=2", true}}},
       // The analog gain above the boxes: the listed 1 is "x1", the next entry sends 2.
       {"alltypes/type23", "QV32KCL-36KC", 84, 23, 0, "CCam41_GeneralDlg", {{1651, "angn=2", true}}},
+      // "Gamma": the camera's gamma correction off, the listed gamma set.
+      {"alltypes/type46", "WZ8MSCL-63C", 93, 46, 4, "CCamera_SelectGammaLutDlg", {{1231, "sgam=0"}, {1068, "gama=1.00"}}},
   };
   ClicksSession s("sensorpanel_clicks_boxes");
   screen::FakeInput input(s.session.Display());
@@ -701,6 +703,40 @@ TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "ricc=3984"); })) << "Return did not apply the stepped column count";
   EXPECT_FALSE(Sent(camera, "rirs=1000"));
   s.Shot("type34_view_spin.png");
+}
+
+// The older view pages: a value typed and not applied, then a click on the
+// column start's up arrow (listed 1, stepped to 17 and aligned to 16). Type
+// 33's arrow takes the focus into the column start, so the typed row start
+// goes back and Return applies the column start; on type 37 the focus stays
+// in the typed analog offset, and Return applies that.
+TEST(SensorpanelClicks, OldViewSpinArrowTakesTheFocusOnTypeThirtyThreeOnly) {
+  const struct {
+    const char* file;
+    int com, type;
+    const char* page;
+    unsigned typedId;
+    const char *typed, *shownAfter, *applied, *notSent;
+  } cases[] = {{"alltypes/type33", 94, 33, "CCam49_ViewDlg", 1009, "1000", "1", "rics=16", "rirs=1000"},
+               {"alltypes/type37", 95, 37, "CCam18_OldViewDlg", 1027, "5", "5", "anos=5", "rics=16"}};
+  ClicksSession s("sensorpanel_clicks_old_view_spin");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    PtyCamera camera(TypeFile(c.file), c.com, 9600);
+    ASSERT_EQ(s.session.Ask("open COM" + std::to_string(c.com) + " 9600")["opened"], std::vector<int>{c.type});
+    s.ClickTab(0, c.page);
+    std::vector<std::string> keys = {"End", "BackSpace"};
+    for (const char* d = c.typed; *d; ++d) keys.push_back(std::string(1, *d));
+    ASSERT_TRUE(s.TypeInto(c.typedId, keys, c.typed));
+    ASSERT_TRUE(s.ClickArrow(1006, true));  // column start, the upper arrow
+    EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1005", "text") == "16"; })) << s.Line("ctlrect 1005", "text");
+    const std::string typed = "ctlrect " + std::to_string(c.typedId);
+    EXPECT_TRUE(WaitFor([&] { return s.Line(typed, "text") == c.shownAfter; })) << s.Line(typed, "text");
+    s.session.Keys({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, c.applied); })) << "Return did not send " << c.applied;
+    EXPECT_FALSE(Sent(camera, c.notSent));
+    s.Shot(std::string("old_view_spin_") + std::to_string(c.type) + ".png");
+  }
 }
 
 // Type 39's General tab on a camera that lists a pre-ADC gain and a pixel

@@ -142,7 +142,9 @@ const PageCases kPages[] = {
          {"balance gain maximum", 34, 0, {Type(1199, "40000"), Leave(1199)}, {"list"}, {{1199, "32768"}}},
          {"calibration, then one listing", 34, 0, {Click(1195)}, {"list", "tgcl=1", "list"}},
          {"refused correction switch goes back", 34, 0, {Refuse("tbcr"), Click(1193)}, {"list", "tbcr=1"}, {}, {1192},
-          {1193}},
+          {1193}, {}, {}, "", "", {}, {1194, 1195, 1078, 1079}},
+         {"an accepted correction enables the calibrations", 34, 0, {Click(1193)}, {"list", "tbcr=1"}, {}, {1193},
+          {1192}, {}, {}, "", "", {1194, 1195, 1078, 1079}},
      }},
     {"CCam49_GainOffsetDlg",
      "family49",
@@ -151,10 +153,14 @@ const PageCases kPages[] = {
           {{1013, "600"}, {1016, "600"}}},
          {"balance gain 41 becomes 40", 33, 0, {Type(1022, "41"), Leave(1022)}, {"list"}, {{1022, "40"}}},
          {"calibration, then one listing", 33, 0, {Click(1076)}, {"list", "tbcl=0", "list"}},
+         {"correction off disables the calibration", 33, 0, {Click(1082)}, {"list", "tbcr=0"}, {}, {1082}, {1083}, {},
+          {}, "", "", {}, {1076, 1077}},
      }},
     {"CCam14_TapBalanceDlg",
      "family14",
      {
+         {"the correction switch enables nothing", 48, 0, {}, {"list"}, {}, {1084}, {}, {}, {}, "", "",
+          {1078, 1079, 1848, 1849}},
          {"balance gain ends at 32767", 48, 0, {Type(1850, "40000"), Leave(1850)}, {"list"}, {{1850, "32767"}}},
          {"Enter in a balance offset clamps and sends it", 48, 0, {Type(1030, "300"), Enter(1030)},
           {"list", "tboa=256"}},
@@ -243,7 +249,9 @@ const PageCases kPages[] = {
      "family20",
      {
          {"listing limits level B to level A", 44, 0, {Type(2312, "2900"), Leave(2312)}, {"list"}, {{2312, "2500"}},
-          {}, {}, {{"HDRB", {1800, 2500}}}, {{2301, 0}, {2315, 0}}},
+          {}, {}, {{"HDRB", {1800, 2500}}}, {{2301, 0}, {2315, 0}}, "", "", {}, {2315}},
+         {"HDR mode enables the knee count", 44, 0, {Select(2301, 1)}, {"list", "shdr=1"}, {}, {}, {}, {}, {}, "", "",
+          {2315}},
          {"knee count sends its value, the mode waits long", 44, 0, {Select(2315, 1), Select(2301, 1)},
           {"list", "hdrn=2", "shdr=1"}, {}, {}, {}, {}, {{2315, 1}, {2301, 1}}},
          {"an accepted level A limits level B", 44, 0, {Type(2309, "2200"), Click(2311), Type(2312, "2900"), Leave(2312)},
@@ -504,6 +512,13 @@ const PageCases kPages[] = {
          {"an accepted row start centres the rows", 37, 0, {Type(1009, "1000"), Enter(1009)}, {"list", "rirs=1000"},
           {{1011, "4004"}}},
          {"Enter in the analog offset", 37, 0, {Type(1027, "2000"), Enter(1027)}, {"list", "anos=1023"}},
+         // The baud list has no value of its own: a later write of the controls keeps the entry chosen.
+         {"an applied count with the box clear shows the whole sensor", 37, 0, {Type(1007, "4000"), Enter(1007)},
+          {"list", "ricc=4000"}, {{1062, "7920(H) X 6004(V)"}}},
+         {"the box ticked shows the applied counts", 37, 0, {Type(1007, "4000"), Enter(1007), Check(1054, true)},
+          {"list", "ricc=4000", "sroi=1"}, {{1062, "4000(H) X 6004(V)"}}, {1054}},
+         {"a refused baud rate keeps its entry", 37, 0, {Refuse("BAUD"), Select(1055, 7), Select(1056, 2)},
+          {"list", "BAUD=230400", "angn=2"}, {}, {}, {}, {}, {{1055, 7}, {1056, 2}}},
      }},
     {"CCam49_ViewDlg",
      "family49",
@@ -511,6 +526,11 @@ const PageCases kPages[] = {
          {"row start aligned below its maximum", 33, 0, {Type(1009, "2190"), Leave(1009)}, {"list"}, {{1009, "2188"}}},
          {"flip sent with its own key", 33, 0, {Select(1117, 2)}, {"list", "Flip=2"}},
          {"column start aligned on Enter", 33, 0, {Type(1005, "1000"), Enter(1005)}, {"list", "rics=992"}},
+         // Its baud list has a value: a later write of the controls shows the listed rate again.
+         {"a conflicting ROI box goes back and is reported", 33, 0, {ConflictOn("sroi"), Check(1054, true)},
+          {"list", "sroi=1"}, {{1062, "6576(H) X 4384(V)"}}, {}, {1054}, {}, {}, "", kRoiBoxNote},
+         {"a refused baud rate goes back to the listed one", 33, 0, {Refuse("BAUD"), Select(1119, 7), Select(1118, 2)},
+          {"list", "BAUD=230400", "clnk=2"}, {}, {}, {}, {}, {{1119, 1}, {1118, 2}}},
      }},
     {"CCam17_ROIDlg",
      "family17",
@@ -717,18 +737,26 @@ TEST_F(CameraPages, ListedSyncModeOfFamily12StaysOnItsButtons) {
   EXPECT_EQ(Page(0)->Picture(), 226);
 }
 
+// A family's type file with the parameter lines of some keys replaced (an
+// empty line drops the key), written as `name` in the binary folder.
+std::string ChangedTypeFile(const std::string& family, const std::map<std::string, std::string>& lines,
+                            const std::string& name) {
+  const std::string file = std::getenv("VORN_BINARY_DIR") + ("/" + name + ".ini");
+  std::ifstream in(TypeFile(family));
+  std::ofstream out(file);
+  for (std::string line; std::getline(in, line);) {
+    const auto changed = lines.find(line.substr(0, line.find('=')));
+    if (changed == lines.end()) out << line << "\n";
+    else if (!changed->second.empty()) out << changed->second << "\n";
+  }
+  return file;
+}
+
 // Family 12's timing page: its picture takes the diagrams' 460 x 158 pixels
 // at every choice; a listing starts from what the controls show, so a typed
 // strobe delay the listing does not name stays typed.
 TEST_F(CameraPages, TimingPageOfFamily12SizesItsPictureAndKeepsWhatTheListingLacks) {
-  const std::string file = std::getenv("VORN_BINARY_DIR") + std::string("/area2_family12_no_tsod.ini");
-  {
-    std::ifstream in(TypeFile("family12"));
-    std::ofstream out(file);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("tsod=", 0) != 0) out << line << "\n";
-  }
-  Open(file, 34, {"CCam12_IODlg"});
+  Open(ChangedTypeFile("family12", {{"tsod", ""}}, "area2_family12_no_tsod"), 34, {"CCam12_IODlg"});
   CRect rc;
   Page(0)->GetDlgItem(1081)->GetWindowRect(&rc);
   EXPECT_EQ(rc.Width(), 460);
@@ -736,6 +764,42 @@ TEST_F(CameraPages, TimingPageOfFamily12SizesItsPictureAndKeepsWhatTheListingLac
   Perform(*host_, *Page<CTablePage>(0), Type(1009, "777"));
   host_->SendCommand("list", 5000, 1);
   EXPECT_EQ(Text(Page(0), 1009), "777");
+}
+
+// A listing that lacks the key of an edit holding typed, unapplied text: the
+// pages that take the controls first keep the text, the others show the
+// value they hold. A listed value that no entry of a list stands for
+// selects none.
+TEST(AreaListings, KeysTheListingLacksOrValuesNoEntryHolds) {
+  PreparePages();
+  const struct {
+    const char *pageClass, *family;
+    int type;
+    std::map<std::string, std::string> lines;
+    std::vector<Step> steps;
+    std::vector<std::pair<unsigned, std::string>> texts;
+    std::vector<std::pair<unsigned, int>> selected;
+  } cases[] = {
+      {"CCam12_GainOffsetDlg", "family12", 34, {{"tbga", ""}}, {Type(1196, "20000")}, {{1196, "20000"}}, {}},
+      {"CCam19_AutoExposureDlg", "family17", 46, {{"aevl", ""}}, {Type(2821, "99")}, {{2821, "99"}}, {}},
+      {"CCam20_AutoExposureDlg", "family20", 45, {{"aerh", ""}}, {Type(2395, "77")}, {{2395, "77"}}, {}},
+      {"CCam14_BurstDlg", "family14", 48, {{"tbtd", ""}}, {Type(1813, "77")}, {{1813, "0"}}, {}},
+      {"CCam49_ViewDlg", "family49", 33, {{"rics", ""}}, {Type(1005, "992")}, {{1005, "0"}}, {}},
+      {"CCam18_OldViewDlg", "family18", 37, {{"anos", ""}}, {Type(1027, "5")}, {{1027, "0"}}, {}},
+      // A knee count of 3 (value 3, index 2) is neither entry.
+      {"CCam20_HdrDlg", "family20", 44, {{"hdrn", "hdrn=3 | 0 | 3"}, {"shdr", "shdr=1 | 0 | 1"}}, {}, {}, {{2315, -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, ChangedTypeFile(c.family, c.lines, std::string("area2_listing_") + c.pageClass),
+                  c.type);
+    ASSERT_NE(open.page, nullptr);
+    for (const Step& s : c.steps) Perform(open.host, *open.page, s);
+    open.host.ReadListing();
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(open.page, id), text) << id;
+    for (const auto& [id, index] : c.selected)
+      EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
+  }
 }
 
 TEST_F(CameraPages, ExposureTimeSetsTheKneeLimitsAndCurve) {
