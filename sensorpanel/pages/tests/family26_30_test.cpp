@@ -463,6 +463,35 @@ TEST_F(LineScanII, AListedAspectRatioWithoutItemShowsTheOneBefore) {
   }
 }
 
+// A listed value that names no item of a list selects none, and what the
+// page makes of the list follows from that: DREF is editable only while the
+// reference mode is "Enable".
+TEST_F(LineScanII, AListedValueNoItemNamesSelectsNone) {
+  const struct {
+    const char *pageClass, *family;
+    int cameraType;
+    const char *key, *value;
+    unsigned list;
+    std::vector<unsigned> disabled;
+  } cases[] = {
+      {"CCam16_FfcDlg", "family15", 6, "ffcm", "2", 6303, {6320, 6321, 6322}},
+      {"CCam28_FFCDlg", "family28", 13, "dmod", "4", 1984, {}},
+      {"CCam28_FFCDlg", "family28", 13, "sffc", "8", 1985, {}},
+      {"CCam28_FFCDlg", "family28", 13, "sffc", "0", 1985, {}},
+      {"CCam28_AdvancedDlg", "family28", 13, "zmod", "16", 1984, {}},
+      {"CCam29_TimeDivisionDlg", "family29", 12, "tdsn", "5", 1001, {}},
+      {"CCam29_TimeDivisionDlg", "family29", 12, "tdsi", "0", 1002, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.pageClass) + "_" + c.key + c.value;
+    SCOPED_TRACE(name);
+    OpenPage open(c.pageClass, TypeFileWith(c.family, {{c.key, c.value}}, name + ".ini"), c.cameraType);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(c.list)))->GetCurSel(), -1);
+    for (unsigned id : c.disabled) EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+  }
+}
+
 // The colour pages stand each matrix row on one line, and the two rows
 // labelled "Factor:" in the boxes that tell them apart: "Spatial
 // Correction" holds its factor and the correction switch, "Parallax

@@ -2,8 +2,6 @@
 #include <csv_file.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "page_fixture.h"
 
@@ -234,6 +232,8 @@ const PageCases kColour33[] = {
          {"1.999 is sent as 4093", 5, 0, {Type(2417, "1.999"), Click(2419)}, {"list", "rift=4093"}},
          {"the factor is held to 0.5 .. 2", 5, 0, {Type(2417, "3"), Enter(2417)}, {"list", "rift=4096"},
           {{2417, "2"}}},
+         {"a factor stepped past 2 is held to it", 5, 0, {Type(2417, "1.999"), Leave(2417), Spin(2418, 1), Click(2419)},
+          {"list", "rift=4096"}, {{2417, "2"}}},
          {"type 5 taps are 1 to 3", 5, 0, {Select(2405, 2)}, {"list", "clnk=3", "list"}, {}, {}, {}, {},
           {{2405, 2}}},
          {"type 4 taps are 2 to 10", 4, 0, {Select(2405, 3)}, {"list", "clnk=10", "list"}, {}, {}, {}, {},
@@ -812,18 +812,8 @@ TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
 // Family 36 takes the listed gain less one and the clock's place in the
 // code table: a gain past the list or a code past the table selects nothing.
 TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
-  std::ifstream in(TypeFile("family35"));
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string type = text.str();
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\npclk=1 |", "\npclk=5 |"}, {"\nangn=2 |", "\nangn=5 |"}}) {
-    const size_t at = type.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    type.replace(at, from.size(), to);
-  }
-  const std::string file = ::testing::TempDir() + "family36_past_lists.ini";
-  std::ofstream(file) << type;
-  OpenPage open("CCam36_GeneralDlg", file, 11);
+  OpenPage open("CCam36_GeneralDlg", TypeFileWith("family35", {{"pclk", "5"}, {"angn", "5"}}, "family36_past_lists.ini"),
+                11);
   ASSERT_NE(open.page, nullptr);
   EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1652))->GetCurSel(), -1);
   EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
