@@ -599,6 +599,7 @@ class CTablePage : public CCameraPage {
   int FieldOf(const std::string& key) const;
   int EditIndex(int field) const;  // the field's position among the edits
   void ClampEdit(int field);
+  double Clamped(int field, double value) const;  // to the edit's limits and alignment
   void ApplyEdit(int field);
   void ChooseRadio(int field, int button);
   void ToggleCheck(int field);
