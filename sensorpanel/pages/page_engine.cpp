@@ -1168,8 +1168,8 @@ void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
 // then clamped and aligned as on leaving it. Nothing is sent.
 void CTablePage::StepEdit(int f, int delta) {
   const Field& field = m_table.fields[f];
-  double v;
-  if (!ReadEdit(f, &v)) v = m_applied[f];
+  double v = m_shown[f];
+  if (!field.stepFromShown && !ReadEdit(f, &v)) v = m_applied[f];
   const Range r = SpinRange(field.key);
   if (delta > 0)
     v = v < r.upper ? v + m_steps[f] : r.upper;

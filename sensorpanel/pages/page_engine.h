@@ -157,7 +157,7 @@ struct Field {
   // beyond a limit goes to it and any other moves by one step unbounded,
   // the edit's leaving clamp taking it back).
   bool stepClamps = false;
-  // Decimals: a spin steps from the page's current value (else from the
+  // Stepped edits: a spin steps from the page's current value (else from the
   // number the edit shows, which may be typed and not yet applied).
   bool stepFromShown = false;
   // Stepped integers: the kill-focus clamp follows a spin click (else the

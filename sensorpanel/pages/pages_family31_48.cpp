@@ -138,6 +138,7 @@ std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binnin
   if (!speedIds.empty()) {
     rows.push_back(RefusedStays(RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000)));
     rows.back().waitMs = 12000;
+    rows.back().listingWins = true;  // an accepted mode shows what the listing then says
   }
   return rows;
 }

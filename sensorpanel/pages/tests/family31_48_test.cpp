@@ -400,6 +400,10 @@ const PageCases kRegionFfc[] = {
          {"gamma", 19, 0, {Type(2827, "200"), Enter(2827)}, {"list", "gama=127.00"}, {{2827, "127"}}},
          {"a refused data mode keeps the previous one", 19, 0, {Refuse("dmod"), Click(2222)}, {"list", "dmod=3"}, {},
           {2220}, {2222}},
+         {"the width's arrow steps the page's width, not a typed one", 19, 0, {Type(2210, "2000"), Spin(2211, -1)},
+          {"list"}, {{2210, "4080"}}},
+         {"the gain at 7.9995 steps up to 8", 19, 0, {Type(2236, "7.9995"), Leave(2236), Spin(2237, 1)}, {"list"},
+          {{2236, "8"}}},
      }},
     {"CCam45_FFCDlg",
      "family35",
@@ -419,6 +423,10 @@ const PageCases kRegionFfc[] = {
          {"no channel sends the mask 0", 21, 0, {Check(2657, false), Click(2234)}, {"list", "FFCL=0,0"}},
          {"a line box sends nothing and leaves a typed level", 21, 0, {Type(2632, "500"), Check(2659, false)}, {"list"},
           {{2632, "500"}}},
+         {"the gain at 7.9995 steps up to 8", 21, 0, {Type(2236, "7.9995"), Leave(2236), Spin(2237, 1)}, {"list"},
+          {{2236, "8"}}},
+         {"the width's arrow steps the page's width, not a typed one", 21, 0, {Type(2210, "2000"), Spin(2211, 1)},
+          {"list"}, {{2210, "4112"}}},
      }},
     {"CCam44_FFCDlg",
      "family35",
@@ -1108,16 +1116,27 @@ TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
   }
 }
 
-// A listed gamma shows in the data exchange's own form: 0.455, not 0.46.
+// A listed gamma or flat-field gain shows in the data exchange's own form:
+// 0.455, not 0.46; 1.2345, not 1.235.
 TEST(LineScanGamma, AListedGammaShowsAllItsDecimals) {
   PreparePages();
-  for (const auto& [pageClass, type] : {std::pair{"CCam36_FFCDlg", 19}, std::pair{"CCam38_ColorClbDlg", 21}}) {
-    SCOPED_TRACE(pageClass);
-    OpenPage open(pageClass, "family35", type, 0, "", false);
+  const struct {
+    const char* pageClass;
+    int type;
+    const char* command;
+    unsigned edit;
+    const char* shown;
+  } cases[] = {{"CCam36_FFCDlg", 19, "gama=0.455", 2827, "0.455"},
+               {"CCam38_ColorClbDlg", 21, "gama=0.455", 2827, "0.455"},
+               {"CCam36_FFCDlg", 19, "dign=1.2345", 2236, "1.2345"},
+               {"CCam38_FFCDlg", 21, "dign=1.2345", 2236, "1.2345"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pageClass) + " " + c.command);
+    OpenPage open(c.pageClass, "family35", c.type, 0, "", false);
     ASSERT_NE(open.page, nullptr);
-    ASSERT_TRUE(open.host.SendCommand("gama=0.455", 2000, 1));
+    ASSERT_TRUE(open.host.SendCommand(c.command, 2000, 1));
     open.host.ReadListing();
-    EXPECT_EQ(Text(open.page, 2827), "0.455");
+    EXPECT_EQ(Text(open.page, c.edit), c.shown);
   }
 }
 
