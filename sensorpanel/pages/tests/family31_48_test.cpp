@@ -443,6 +443,8 @@ const PageCases kColourGeneral[] = {
      {
          {"a refused analog gain stays chosen", 21, 0, {Refuse("angn"), Select(1651, 4)}, {"list", "angn=5"}, {}, {},
           {}, {}, {{1651, 4}}},
+         {"a line period stepped past 64000 is held to it; Set sends it", 21, 0,
+          {Type(1636, "63999.995"), Spin(1637, 1), Click(1638)}, {"list", "TPRD=64000.000", "list"}, {{1636, "64000"}}},
          {"a refused mode shows the listed code 6 again", 21, 0, {Refuse("clnk"), Select(1648, 3)}, {"list", "clnk=3"},
           {}, {}, {}, {}, {{1648, 4}}},
          {"a 59KC line period and rate", 21, 0,
@@ -496,6 +498,8 @@ const PageCases kColourGeneral[] = {
     {"CCam36_GeneralDlg",
      "family35",
      {
+         {"a line rate stepped past its maximum is held to it", 11, 0, {Type(1646, "99999.995"), Spin(1647, 1)},
+          {"list"}, {{1646, "100000"}}},
          {"the 246KM's limits", 11, 0,
           {Model("QJ6KCL-246KM"), Type(1646, "200000"), Leave(1646), Type(1636, "5"), Enter(1636)},
           {"list", "TPRD=6.000", "list"}, {{1636, "6"}}},
