@@ -201,6 +201,10 @@ Field TapNumberCombo(std::vector<std::string> items) {
   return With(f, &Field::unlistedClears, false);  // a number no entry names leaves the entry as it was
 }
 
+Field InExchangeForm(Field f) { return With(RestoredAs(std::move(f), "%.3f"), &Field::shownFormat, std::string("%.15g")); }
+
+Field GammaRow() { return InExchangeForm(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f")); }
+
 Field DataFormatCombo() {
   Field f = With(IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List),
                  &Field::listingWins, true);

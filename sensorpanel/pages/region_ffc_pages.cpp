@@ -84,14 +84,11 @@ PageTable MakeTable(const Style& s) {
                         {2219, 2220, 2221, 2222}, "dmod");
   data.waitMs = s.dmodWait;
   fields.push_back(data);
-  // Gain and gamma show in the data exchange's own form (a listed 0.455 or
-  // 1.2345 as it comes) and are put back with three decimals; a step of the
-  // gain is clamped to its limits again.
-  const auto exchanged = [](Field f) { return With(RestoredAs(f, "%.3f"), &Field::shownFormat, std::string("%.15g")); };
-  fields.push_back(
-      With(exchanged(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f")), &Field::stepClamps, true));
+  // A step of the gain is clamped to its limits again.
+  fields.push_back(With(InExchangeForm(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f")),
+                        &Field::stepClamps, true));
   fields.push_back(EditRow("Digital Offset:", {2239, 2240, 2241}, "dios", {-1023, 1023}));
-  if (s.gamma) fields.push_back(exchanged(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f")));
+  if (s.gamma) fields.push_back(GammaRow());
   // The calibration in "FFC", the output in "DIP", gamma above both.
   const auto id = [](UINT n) { return "#" + std::to_string(n); };
   std::vector<std::string> ffc{"ffcr", id(IDC_LP), "lpfw", "ffcm", "refm", "Refr", "Refg", "Refb", "Refc", "ffcs", "ffcw"};
