@@ -94,6 +94,9 @@ PageTable MakeTable(Form form) {
       Field analog = RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {1642, 1643, 1644, 1645}, "angn", OnSuccess::List, 5000);
       analog.values = {1, 2, 4, 8};
       analog.waitMs = 8000;
+      // A listed gain of no button leaves the choice; "x1" until a listing.
+      analog.unlistedClears = false;
+      analog.startShown = 1;
       // A refused gain button stays selected until the next listing.
       fields.push_back(RefusedStays(analog));
     } else {

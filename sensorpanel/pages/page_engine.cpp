@@ -738,6 +738,11 @@ void CTablePage::ReadCameraParams(int) {
         break;
       default:
         if (!host->GetParamInt(key.c_str(), &v)) break;
+        // A value no button of a mapped group stands for checks none, or
+        // leaves the choice where the row says so.
+        if (field.kind == FieldKind::Radio && !field.unlistedClears && !field.values.empty() &&
+            std::find(field.values.begin(), field.values.end(), v) == field.values.end())
+          break;
         m_shown[f] = v;
         if (field.kind == FieldKind::Check) m_shown[f] = v != 0;
         if (field.kind == FieldKind::Edit) m_applied[f] = v;

@@ -831,6 +831,18 @@ TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
   EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
 }
 
+// Families 42 and 43 show the gains 1, 2, 4 and 8 as buttons: a listed gain
+// of no button leaves the one chosen.
+TEST_F(LineScanIII, AListedGainOfNoButtonLeavesTheChoice) {
+  OpenPage open("CCam43_GeneralDlg", "family35", 24);
+  ASSERT_NE(open.page, nullptr);
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(1643));  // the listed 2
+  ASSERT_TRUE(open.host.SendCommand("angn=3", 2000, 1));
+  open.host.ReadListing();
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(1643));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(1642));
+}
+
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
   for (const auto& [model, gains] : {std::pair<const char*, int>{"WQF3KCL-69KS", 4}, {"WQF3KCL-49KS", 8}}) {
     OpenPage open("CCam47_GeneralBlackDlg", "family47", 3, 0, model);
