@@ -231,6 +231,8 @@ PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   // Saturation travels in 1/128 steps: 128 is 1.0.
   Field satt = Wire(DecimalRow("Saturation Level:", {2505, 2506, 2508}, "satt", 0, 2, 0.001, "%d"), 128);
   satt.shownFormat = "%.3f";
+  // Its arrows step the page's value, not the typed text, and clamp it again.
+  satt.stepFromShown = satt.stepClamps = true;
   Field dnos = EditRow("Denoise:", {2448, 2449, 2450}, "dnos", {0, 255});
   t.fields.push_back(showSaturation ? satt : Hidden(satt));
   t.fields.push_back(showSaturation ? dnos : Hidden(dnos));

@@ -118,9 +118,7 @@ PageTable ColourMatrixTable(bool cam38) {
   }
   std::vector<FieldGroup> groups{{"Color Correction", box}};
   if (cam38) {
-    // The listed gamma shows in the data exchange's own form (0.455).
-    fields.push_back(With(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"),
-                          &Field::shownFormat, std::string("%.15g")));
+    fields.push_back(GammaRow());
     groups.push_back({"Gamma:", {"gama"}});
   }
   // Red, red is the active edit until another takes the focus.

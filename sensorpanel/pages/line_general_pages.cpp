@@ -46,9 +46,11 @@ PageTable MakeTable(Form form) {
   const bool cam38 = form == Form::Cam38, cam40 = form == Form::Cam40, cam44 = form == Form::Cam44;
   const bool cam36 = form == Form::Cam36, cam42 = form == Form::Cam42, cam45 = form == Form::Cam45;
   const bool colour = Colour(form), wide = form == Form::Cam40 || form == Form::Cam41;
+  // A step of the timing spins is clamped to the edit's limits again.
   auto timing = [](const char* caption, std::vector<UINT> ids, const char* key, const char* read, double lo, double hi,
                    OnSuccess after) {
-    return ReadFrom(DecimalRow(caption, std::move(ids), key, lo, hi, 0.01, "%.3f", 2000, after, 5000), read);
+    return With(ReadFrom(DecimalRow(caption, std::move(ids), key, lo, hi, 0.01, "%.3f", 2000, after, 5000), read),
+                &Field::stepClamps, true);
   };
   auto gain = [](const char* caption, std::vector<UINT> ids, const char* key, const char* read) {
     return ReadFrom(EditRow(caption, std::move(ids), key, {256, 4096}, 5000), read);
@@ -92,6 +94,9 @@ PageTable MakeTable(Form form) {
       Field analog = RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {1642, 1643, 1644, 1645}, "angn", OnSuccess::List, 5000);
       analog.values = {1, 2, 4, 8};
       analog.waitMs = 8000;
+      // A listed gain of no button leaves the choice; "x1" until a listing.
+      analog.unlistedClears = false;
+      analog.startShown = 1;
       // A refused gain button stays selected until the next listing.
       fields.push_back(RefusedStays(analog));
     } else {

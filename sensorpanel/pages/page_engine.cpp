@@ -738,6 +738,11 @@ void CTablePage::ReadCameraParams(int) {
         break;
       default:
         if (!host->GetParamInt(key.c_str(), &v)) break;
+        // A value no button of a mapped group stands for checks none, or
+        // leaves the choice where the row says so.
+        if (field.kind == FieldKind::Radio && !field.unlistedClears && !field.values.empty() &&
+            std::find(field.values.begin(), field.values.end(), v) == field.values.end())
+          break;
         m_shown[f] = v;
         if (field.kind == FieldKind::Check) m_shown[f] = v != 0;
         if (field.kind == FieldKind::Edit) m_applied[f] = v;
@@ -781,11 +786,17 @@ bool CTablePage::ReadEdit(int f, double* value) {
 }
 
 void CTablePage::ClampEdit(int f) {
-  const Field& field = m_table.fields[f];
-  if (field.kind == FieldKind::Text) return;
+  if (m_table.fields[f].kind == FieldKind::Text) return;
   double v;
   // Text that is no number is not sent: the edit shows its applied value again.
   if (!ReadEdit(f, &v)) v = m_applied[f];
+  v = Clamped(f, v);
+  m_shown[f] = v;
+  ShowChangedEdit(f, v);
+}
+
+double CTablePage::Clamped(int f, double v) const {
+  const Field& field = m_table.fields[f];
   if (field.kind == FieldKind::Decimal) {
     const auto [lo, hi] = m_limits[f];
     if (v > hi) v = hi;
@@ -804,8 +815,7 @@ void CTablePage::ClampEdit(int f) {
       v = static_cast<double>(n);
     }
   }
-  m_shown[f] = v;
-  ShowChangedEdit(f, v);
+  return v;
 }
 
 void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese, bool englishOtherwise) {
@@ -919,14 +929,24 @@ void CTablePage::ApplyEdit(int f) {
   if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
 }
 
+// The edit is written only after an accepted send: a value left unchanged
+// keeps its text, even one typed beyond the limits, and a refused one stays
+// as typed until the applied value is put back.
 void CTablePage::SendOnLeave(int f, bool enter) {
   const Field& field = m_table.fields[f];
-  ClampEdit(f);
-  const double v = m_shown[f];
+  double typed;
+  if (!ReadEdit(f, &typed)) {  // no number: the applied value again
+    typed = m_applied[f];
+    ShowEdit(f, typed);
+  }
+  m_shown[f] = typed;
+  const double v = Clamped(f, typed);
   // Leaving sends a change only; Enter sends the value in any case.
   if (v == m_leaveReference && !enter) return;
-  if (SendFieldCommand(field, field.key + "=" + EncodeValue(field, v)) && field.after == OnSuccess::Store)
-    m_applied[f] = m_leaveReference = v;
+  if (!SendFieldCommand(field, field.key + "=" + EncodeValue(field, v))) return;
+  m_shown[f] = v;
+  if (field.after == OnSuccess::Store) m_applied[f] = m_leaveReference = v;
+  ShowChangedEdit(f, v);
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
@@ -1153,8 +1173,8 @@ void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
 // then clamped and aligned as on leaving it. Nothing is sent.
 void CTablePage::StepEdit(int f, int delta) {
   const Field& field = m_table.fields[f];
-  double v;
-  if (!ReadEdit(f, &v)) v = m_applied[f];
+  double v = m_shown[f];
+  if (!field.stepFromShown && !ReadEdit(f, &v)) v = m_applied[f];
   const Range r = SpinRange(field.key);
   if (delta > 0)
     v = v < r.upper ? v + m_steps[f] : r.upper;

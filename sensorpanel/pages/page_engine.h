@@ -127,8 +127,8 @@ struct Field {
   bool restoreKeepsZeros = false;
   // Decimals: the listing's value is taken as a whole number.
   bool readWhole = false;
-  // Index combos: a listed value that names no item leaves none selected
-  // (else the selection stays as it was).
+  // Index combos and radio groups with values: a listed value that names no
+  // item or button leaves none selected (else the choice stays as it was).
   bool unlistedClears = true;
   // Baud lists: the page keeps the chosen entry before "BAUD=" is sent, so
   // the list shows it whatever the outcome (else only once the camera took
@@ -157,7 +157,7 @@ struct Field {
   // beyond a limit goes to it and any other moves by one step unbounded,
   // the edit's leaving clamp taking it back).
   bool stepClamps = false;
-  // Decimals: a spin steps from the page's current value (else from the
+  // Stepped edits: a spin steps from the page's current value (else from the
   // number the edit shows, which may be typed and not yet applied).
   bool stepFromShown = false;
   // Stepped integers: the kill-focus clamp follows a spin click (else the
@@ -599,6 +599,7 @@ class CTablePage : public CCameraPage {
   int FieldOf(const std::string& key) const;
   int EditIndex(int field) const;  // the field's position among the edits
   void ClampEdit(int field);
+  double Clamped(int field, double value) const;  // to the edit's limits and alignment
   void ApplyEdit(int field);
   void ChooseRadio(int field, int button);
   void ToggleCheck(int field);

@@ -138,6 +138,7 @@ std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binnin
   if (!speedIds.empty()) {
     rows.push_back(RefusedStays(RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000)));
     rows.back().waitMs = 12000;
+    rows.back().listingWins = true;  // an accepted mode shows what the listing then says
   }
   return rows;
 }
@@ -199,6 +200,10 @@ Field TapNumberCombo(std::vector<std::string> items) {
   f.values = {2, 4, 8, 10};
   return With(f, &Field::unlistedClears, false);  // a number no entry names leaves the entry as it was
 }
+
+Field InExchangeForm(Field f) { return With(RestoredAs(std::move(f), "%.3f"), &Field::shownFormat, std::string("%.15g")); }
+
+Field GammaRow() { return InExchangeForm(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f")); }
 
 Field DataFormatCombo() {
   Field f = With(IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List),

@@ -68,6 +68,11 @@ void RegisterRoiViewPage(const std::string& pageClass, const PageTable& table, S
 
 // The Camera Link lists the pages share.
 Field TapNumberCombo(std::vector<std::string> items);
+// A decimal shown in the data exchange's own form (a listed 0.455 or 1.2345
+// as it comes) and put back with three decimals, trailing zeros dropped.
+Field InExchangeForm(Field f);
+// The "Gamma:" row of families 36 and 38: 0.01 .. 127, sent with two decimals.
+Field GammaRow();
 Field DataFormatCombo();
 Field PixelClockCombo(UINT id, std::vector<std::string> items);
 Field ProtocolCombo(UINT id);

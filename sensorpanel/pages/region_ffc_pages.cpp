@@ -65,7 +65,9 @@ PageTable MakeTable(const Style& s) {
     fields.push_back(EditRow("DREF:", {2231, 2232, 2233}, "refm", {128, s.refTop}));
   }
   fields.push_back(Stepped(Aligned(EditRow("Offset:", {2207, 2208, 2209}, "ffcs", s.offset), 16), 16));
-  fields.push_back(Stepped(Aligned(EditRow("Width:", {2210, 2211, 2212}, "ffcw", s.width), 16), 16));
+  // The width's arrows step the value the page holds, replacing a typed one.
+  fields.push_back(
+      With(Stepped(Aligned(EditRow("Width:", {2210, 2211, 2212}, "ffcw", s.width), 16), 16), &Field::stepFromShown, true));
   if (s.colour) {
     // One row: "Line Select:" and its boxes. The line selection sends
     // nothing, and puts no typed edit back.
@@ -82,13 +84,11 @@ PageTable MakeTable(const Style& s) {
                         {2219, 2220, 2221, 2222}, "dmod");
   data.waitMs = s.dmodWait;
   fields.push_back(data);
-  // Families 36, 43 and 45 clamp a step of the gain to its limits.
-  fields.push_back(With(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"), &Field::stepClamps,
-                        !s.colour));
+  // A step of the gain is clamped to its limits again.
+  fields.push_back(With(InExchangeForm(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f")),
+                        &Field::stepClamps, true));
   fields.push_back(EditRow("Digital Offset:", {2239, 2240, 2241}, "dios", {-1023, 1023}));
-  // The listed gamma shows in the data exchange's own form (0.455).
-  if (s.gamma)
-    fields.push_back(With(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"), &Field::shownFormat, std::string("%.15g")));
+  if (s.gamma) fields.push_back(GammaRow());
   // The calibration in "FFC", the output in "DIP", gamma above both.
   const auto id = [](UINT n) { return "#" + std::to_string(n); };
   std::vector<std::string> ffc{"ffcr", id(IDC_LP), "lpfw", "ffcm", "refm", "Refr", "Refg", "Refb", "Refc", "ffcs", "ffcw"};

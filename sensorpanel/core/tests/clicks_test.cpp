@@ -215,7 +215,8 @@ struct OpenedTab {
 // width; in "DIP" a data mode sends its index. Type 6's Color Correction
 // tab: a matrix element of the "Color Correction" box typed and left sends
 // its value, the parity box and the mode list theirs, and the saturation
-// above the box its Set. Type 13's Color Correction tab: the matrix, and the
+// above the box its Set; its arrow steps the page's value, not a typed one.
+// Type 13's Color Correction tab: the matrix, and the
 // controls of the boxes "Spatial Correction" and "Parallax Correction".
 TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   {
@@ -261,6 +262,14 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
     EXPECT_TRUE(WaitFor([&] { return Sent(camera, "sclr=2"); })) << "the mode list did not send sclr=2";
     ASSERT_TRUE(s.ClickAt("ctlrect 2508"));  // Set of the listed saturation 1.5
     EXPECT_TRUE(WaitFor([&] { return Sent(camera, "satt=192"); })) << "Set did not send satt=192";
+    // 0.5 typed, then the lower arrow: the page's 1.5 steps down, the typed
+    // text is replaced, and Return sends 1.499 (191 in 1/128).
+    ASSERT_TRUE(s.TypeInto(2505, {"End", "BackSpace", "BackSpace", "BackSpace", "0", "period", "5"}, "0.5"));
+    ASSERT_TRUE(s.ClickArrow(2506, false));
+    EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 2505", "text") == "1.499"; })) << s.Line("ctlrect 2505", "text");
+    s.session.Keys({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "satt=191"); })) << "Return did not send the stepped saturation";
+    EXPECT_FALSE(Sent(camera, "satt=63")) << "the arrow stepped the typed 0.5";
     s.Shot("type6_colour_groups.png");
   }
   // Type 13's Color Correction tab: Red, red entered first and left for

@@ -19,6 +19,7 @@ enum : UINT {
   IDD_OTHER = 9100,
   IDC_O_GAIN = 9101, IDC_O_GAIN_SPIN, IDC_O_GAIN_SET, IDC_O_BAUD, IDC_O_UNLISTED, IDC_O_SYNC0, IDC_O_SYNC1,
   IDC_O_LOCAL = 9110, IDC_O_LOCAL_SET, IDC_O_FREE_LIST, IDC_O_PERIOD, IDC_O_PERIOD_SET,
+  IDC_O_FINE = 9120, IDC_O_FINE_SPIN, IDC_O_FINE_SET,
 };
 
 const PageTable& EngineTable() {
@@ -49,7 +50,7 @@ const PageTable& EngineTable() {
 }
 
 // Every rule of a row set the other way: the spin takes the focus and clamps
-// its step, the baud list stores a rate the camera took and lists after a
+// its step, a spin steps from the page's value, the baud list stores a rate the camera took and lists after a
 // refusal too, an unlisted value keeps the entry, the listing wins over a
 // click, a list that sends nothing puts no edit back, and a read takes the
 // controls first (the "locl" edit is in no listing).
@@ -62,13 +63,15 @@ const PageTable& OtherTable() {
     Field sync = ReadFrom(With(RadioRow("Sync:", {"Free", "Ext"}, {IDC_O_SYNC0, IDC_O_SYNC1}, "syn2", OnSuccess::List),
                                &Field::listingWins, true),
                           "synr");
+    Field fine = With(DecimalRow("Fine:", {IDC_O_FINE, IDC_O_FINE_SPIN, IDC_O_FINE_SET}, "dig3", 0.5, 8.0, 0.25, "%.3f"),
+                      &Field::stepFromShown, true);
     return ReadsControlsFirst(PageTable{
         IDD_OTHER,
         {gain, baud, With(ComboRow("Lines:", {"1", "2", "3"}, IDC_O_UNLISTED, "lutx"), &Field::unlistedClears, false),
          sync, EditRow("Local:", {IDC_O_LOCAL, 0, IDC_O_LOCAL_SET}, "locl", {0, 1000}),
          With(ComboRow("Shown:", {"All", "Some"}, IDC_O_FREE_LIST, ""), &Field::restoreFirst, false),
-         EditRow("Line Period:", {IDC_O_PERIOD, 0, IDC_O_PERIOD_SET}, "tprd", {10, 1000})},
-        {"dig2", "baud", "lutx", "synr", "locl", "tprd"}});
+         EditRow("Line Period:", {IDC_O_PERIOD, 0, IDC_O_PERIOD_SET}, "tprd", {10, 1000}), fine},
+        {"dig2", "baud", "lutx", "synr", "locl", "tprd", "dig3"}});
   }();
   return table;
 }
@@ -158,6 +161,8 @@ const PageCases kEngine[] = {
           {IDC_O_SYNC0}, {IDC_O_SYNC1}},
          {"a list that sends nothing leaves a typed edit", 2, 0, {Type(IDC_O_PERIOD, "500"), Select(IDC_O_FREE_LIST, 1)},
           {"list"}, {{IDC_O_PERIOD, "500"}}},
+         {"a spin steps the page's value, not a typed one, and then its own step", 2, 0,
+          {Type(IDC_O_FINE, "5"), Spin(IDC_O_FINE_SPIN, 1), Spin(IDC_O_FINE_SPIN, 1)}, {"list"}, {{IDC_O_FINE, "2"}}},
      }},
 };
 

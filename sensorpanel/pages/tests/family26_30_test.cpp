@@ -245,6 +245,13 @@ const PageCases kFamilies27And28[] = {
          {"3000 over a 2047 is not sent, and shows 2047 once another edit takes the focus", 13, 0,
           {Type(1006, "2047"), Leave(1006), Type(1006, "3000"), Leave(1006), Focus(1007)}, {"list", "clrg=2047"},
           {{1006, "2047"}}},
+         {"an element left unsent keeps its typed text; a refused one shows what was typed", 13, 0,
+          {Type(1006, "2047"), Leave(1006), Type(1006, "3000"), Leave(1006), Refuse("clrb"), Type(1007, "-5000"),
+           Leave(1007)},
+          {"list", "clrg=2047", "clrb=-2047"}, {{1006, "2047"}, {1007, "-5000"}}},
+         {"an element left unsent keeps its text while it is active", 13, 0,
+          {Type(1006, "2047"), Leave(1006), Type(1006, "3000"), Leave(1006)}, {"list", "clrg=2047"},
+          {{1006, "3000"}}},
          {"refused element and factor stay typed until another edit takes the focus", 13, 0,
           {Refuse("clrb"), Type(1007, "12"), Leave(1007), Refuse("lscf"), Type(2214, "1.5"), Click(2216)},
           {"list", "clrb=12", "lscf=1.500"}, {{1007, "0"}, {2214, "1.5"}}},
@@ -460,6 +467,35 @@ TEST_F(LineScanII, AListedAspectRatioWithoutItemShowsTheOneBefore) {
     ASSERT_TRUE(open.host.SendCommand(("zmod=" + std::to_string(value)).c_str(), 2000, 1));
     open.host.ReadListing();
     EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
+  }
+}
+
+// A listed value that names no item of a list selects none, and what the
+// page makes of the list follows from that: DREF is editable only while the
+// reference mode is "Enable".
+TEST_F(LineScanII, AListedValueNoItemNamesSelectsNone) {
+  const struct {
+    const char *pageClass, *family;
+    int cameraType;
+    const char *key, *value;
+    unsigned list;
+    std::vector<unsigned> disabled;
+  } cases[] = {
+      {"CCam16_FfcDlg", "family15", 6, "ffcm", "2", 6303, {6320, 6321, 6322}},
+      {"CCam28_FFCDlg", "family28", 13, "dmod", "4", 1984, {}},
+      {"CCam28_FFCDlg", "family28", 13, "sffc", "8", 1985, {}},
+      {"CCam28_FFCDlg", "family28", 13, "sffc", "0", 1985, {}},
+      {"CCam28_AdvancedDlg", "family28", 13, "zmod", "16", 1984, {}},
+      {"CCam29_TimeDivisionDlg", "family29", 12, "tdsn", "5", 1001, {}},
+      {"CCam29_TimeDivisionDlg", "family29", 12, "tdsi", "0", 1002, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.pageClass) + "_" + c.key + c.value;
+    SCOPED_TRACE(name);
+    OpenPage open(c.pageClass, TypeFileWith(c.family, {{c.key, c.value}}, name + ".ini"), c.cameraType);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(c.list)))->GetCurSel(), -1);
+    for (unsigned id : c.disabled) EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
   }
 }
 

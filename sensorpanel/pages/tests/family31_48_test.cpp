@@ -2,8 +2,6 @@
 #include <csv_file.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "page_fixture.h"
 
@@ -234,6 +232,8 @@ const PageCases kColour33[] = {
          {"1.999 is sent as 4093", 5, 0, {Type(2417, "1.999"), Click(2419)}, {"list", "rift=4093"}},
          {"the factor is held to 0.5 .. 2", 5, 0, {Type(2417, "3"), Enter(2417)}, {"list", "rift=4096"},
           {{2417, "2"}}},
+         {"a factor stepped past 2 is held to it", 5, 0, {Type(2417, "1.999"), Leave(2417), Spin(2418, 1), Click(2419)},
+          {"list", "rift=4096"}, {{2417, "2"}}},
          {"type 5 taps are 1 to 3", 5, 0, {Select(2405, 2)}, {"list", "clnk=3", "list"}, {}, {}, {}, {},
           {{2405, 2}}},
          {"type 4 taps are 2 to 10", 4, 0, {Select(2405, 3)}, {"list", "clnk=10", "list"}, {}, {}, {}, {},
@@ -400,6 +400,10 @@ const PageCases kRegionFfc[] = {
          {"gamma", 19, 0, {Type(2827, "200"), Enter(2827)}, {"list", "gama=127.00"}, {{2827, "127"}}},
          {"a refused data mode keeps the previous one", 19, 0, {Refuse("dmod"), Click(2222)}, {"list", "dmod=3"}, {},
           {2220}, {2222}},
+         {"the width's arrow steps the page's width, not a typed one", 19, 0, {Type(2210, "2000"), Spin(2211, -1)},
+          {"list"}, {{2210, "4080"}}},
+         {"the gain at 7.9995 steps up to 8", 19, 0, {Type(2236, "7.9995"), Leave(2236), Spin(2237, 1)}, {"list"},
+          {{2236, "8"}}},
      }},
     {"CCam45_FFCDlg",
      "family35",
@@ -419,6 +423,10 @@ const PageCases kRegionFfc[] = {
          {"no channel sends the mask 0", 21, 0, {Check(2657, false), Click(2234)}, {"list", "FFCL=0,0"}},
          {"a line box sends nothing and leaves a typed level", 21, 0, {Type(2632, "500"), Check(2659, false)}, {"list"},
           {{2632, "500"}}},
+         {"the gain at 7.9995 steps up to 8", 21, 0, {Type(2236, "7.9995"), Leave(2236), Spin(2237, 1)}, {"list"},
+          {{2236, "8"}}},
+         {"the width's arrow steps the page's width, not a typed one", 21, 0, {Type(2210, "2000"), Spin(2211, 1)},
+          {"list"}, {{2210, "4112"}}},
      }},
     {"CCam44_FFCDlg",
      "family35",
@@ -435,6 +443,8 @@ const PageCases kColourGeneral[] = {
      {
          {"a refused analog gain stays chosen", 21, 0, {Refuse("angn"), Select(1651, 4)}, {"list", "angn=5"}, {}, {},
           {}, {}, {{1651, 4}}},
+         {"a line period stepped past 64000 is held to it; Set sends it", 21, 0,
+          {Type(1636, "63999.995"), Spin(1637, 1), Click(1638)}, {"list", "TPRD=64000.000", "list"}, {{1636, "64000"}}},
          {"a refused mode shows the listed code 6 again", 21, 0, {Refuse("clnk"), Select(1648, 3)}, {"list", "clnk=3"},
           {}, {}, {}, {}, {{1648, 4}}},
          {"a 59KC line period and rate", 21, 0,
@@ -488,6 +498,8 @@ const PageCases kColourGeneral[] = {
     {"CCam36_GeneralDlg",
      "family35",
      {
+         {"a line rate stepped past its maximum is held to it", 11, 0, {Type(1646, "99999.995"), Spin(1647, 1)},
+          {"list"}, {{1646, "100000"}}},
          {"the 246KM's limits", 11, 0,
           {Model("QJ6KCL-246KM"), Type(1646, "200000"), Leave(1646), Type(1636, "5"), Enter(1636)},
           {"list", "TPRD=6.000", "list"}, {{1636, "6"}}},
@@ -812,21 +824,23 @@ TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
 // Family 36 takes the listed gain less one and the clock's place in the
 // code table: a gain past the list or a code past the table selects nothing.
 TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
-  std::ifstream in(TypeFile("family35"));
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string type = text.str();
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\npclk=1 |", "\npclk=5 |"}, {"\nangn=2 |", "\nangn=5 |"}}) {
-    const size_t at = type.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    type.replace(at, from.size(), to);
-  }
-  const std::string file = ::testing::TempDir() + "family36_past_lists.ini";
-  std::ofstream(file) << type;
-  OpenPage open("CCam36_GeneralDlg", file, 11);
+  OpenPage open("CCam36_GeneralDlg", TypeFileWith("family35", {{"pclk", "5"}, {"angn", "5"}}, "family36_past_lists.ini"),
+                11);
   ASSERT_NE(open.page, nullptr);
   EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1652))->GetCurSel(), -1);
   EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
+}
+
+// Families 42 and 43 show the gains 1, 2, 4 and 8 as buttons: a listed gain
+// of no button leaves the one chosen.
+TEST_F(LineScanIII, AListedGainOfNoButtonLeavesTheChoice) {
+  OpenPage open("CCam43_GeneralDlg", "family35", 24);
+  ASSERT_NE(open.page, nullptr);
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(1643));  // the listed 2
+  ASSERT_TRUE(open.host.SendCommand("angn=3", 2000, 1));
+  open.host.ReadListing();
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(1643));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(1642));
 }
 
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
@@ -1118,16 +1132,27 @@ TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
   }
 }
 
-// A listed gamma shows in the data exchange's own form: 0.455, not 0.46.
+// A listed gamma or flat-field gain shows in the data exchange's own form:
+// 0.455, not 0.46; 1.2345, not 1.235.
 TEST(LineScanGamma, AListedGammaShowsAllItsDecimals) {
   PreparePages();
-  for (const auto& [pageClass, type] : {std::pair{"CCam36_FFCDlg", 19}, std::pair{"CCam38_ColorClbDlg", 21}}) {
-    SCOPED_TRACE(pageClass);
-    OpenPage open(pageClass, "family35", type, 0, "", false);
+  const struct {
+    const char* pageClass;
+    int type;
+    const char* command;
+    unsigned edit;
+    const char* shown;
+  } cases[] = {{"CCam36_FFCDlg", 19, "gama=0.455", 2827, "0.455"},
+               {"CCam38_ColorClbDlg", 21, "gama=0.455", 2827, "0.455"},
+               {"CCam36_FFCDlg", 19, "dign=1.2345", 2236, "1.2345"},
+               {"CCam38_FFCDlg", 21, "dign=1.2345", 2236, "1.2345"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pageClass) + " " + c.command);
+    OpenPage open(c.pageClass, "family35", c.type, 0, "", false);
     ASSERT_NE(open.page, nullptr);
-    ASSERT_TRUE(open.host.SendCommand("gama=0.455", 2000, 1));
+    ASSERT_TRUE(open.host.SendCommand(c.command, 2000, 1));
     open.host.ReadListing();
-    EXPECT_EQ(Text(open.page, 2827), "0.455");
+    EXPECT_EQ(Text(open.page, c.edit), c.shown);
   }
 }
 

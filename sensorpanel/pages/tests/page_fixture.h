@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,29 @@ inline std::string TypeFile(const std::string& name) {
   const std::string source = std::getenv("VORN_SOURCE_DIR");
   if (name.find('/') != std::string::npos) return source + "/" + name;
   return source + "/sim/camera/types/" + name + ".ini";
+}
+
+// A family's type file with some listed values replaced (each line's range
+// kept), written as `name` in the test's temporary folder: a listing the
+// family's own file never gives.
+inline std::string TypeFileWith(const std::string& family,
+                                const std::vector<std::pair<std::string, std::string>>& values,
+                                const std::string& name) {
+  std::ifstream in(TypeFile(family));
+  const std::string file = ::testing::TempDir() + name;
+  std::ofstream out(file);
+  std::vector<bool> found(values.size());
+  for (std::string line; std::getline(in, line); out << line << "\n")
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string& key = values[i].first;
+      if (line.rfind(key + "=", 0) != 0) continue;
+      const size_t range = line.find(" |");
+      line = key + "=" + values[i].second + (range == std::string::npos ? "" : line.substr(range));
+      found[i] = true;
+    }
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!found[i]) ADD_FAILURE() << family << " lists no " << values[i].first;
+  return file;
 }
 
 // A command a page gave the host with its wait; a command whose camera
