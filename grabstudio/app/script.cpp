@@ -474,8 +474,8 @@ void Run(const std::string& line) {
     auto report = [&](QWidget* owner, QAction* action, const QRect& r) {
       const QPoint at = owner->mapToGlobal(r.center());
       const QPoint corner = owner->mapToGlobal(r.topLeft());
-      std::printf("at %d %d\nrect %d %d %d %d\nchecked %d\n", at.x(), at.y(), corner.x(), corner.y(), r.width(),
-                  r.height(), action->isChecked() ? 1 : 0);
+      std::printf("at %d %d\nrect %d %d %d %d\nchecked %d\nenabled %d\n", at.x(), at.y(), corner.x(), corner.y(),
+                  r.width(), r.height(), action->isChecked() ? 1 : 0, action->isEnabled() ? 1 : 0);
     };
     auto named = [&](QAction* action) { return action->text().remove('&').section('\t', 0, 0).toStdString() == text; };
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
