@@ -862,6 +862,41 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
     session.Ask("close " + std::to_string(id));
   }
 
+  // File -> Save Image's file dialog, shown for the user, over the main window.
+  session.Ask("answer box");
+  session.Ask("post 32771");
+  ASSERT_TRUE(modalIs("Save Image"));
+  overTheFrame("Save Image");
+  session.Keys({"Escape"});
+  EXPECT_TRUE(modalIs(""));
+  // File -> Open Image of a headerless ".raw" file asks for its geometry over
+  // the main window; a data start beyond the file's 4096 bytes is refused by a
+  // box over that dialog.
+  const std::string raw = std::string(std::getenv("VORN_DATA_DIR")) + "/square.raw";
+  std::ofstream(raw, std::ios::binary) << std::string(4096, '\x40');
+  session.Ask("answer 1 " + raw);
+  session.Ask("post 32933");
+  ASSERT_TRUE(modalIs("Open Raw Image"));
+  const std::vector<int> rawDialog = session.Ask("modal")["window"];
+  overTheFrame("Open Raw Image", rawDialog);
+  session.Ask("answer box");
+  clickItem(1051);  // data start position
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "5", "0", "0", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1051", "shows") == "5000"; }, 5)) << Line("item 1051", "shows");
+  clickItem(1);  // OK
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") != "Open Raw Image"; }, 5));
+  const std::vector<int> box = session.Ask("modal")["window"];
+  session.Shot("open_raw_image_refusal.png");
+  overTheFrame("the refusal box", box);
+  ASSERT_EQ(rawDialog.size(), 4u);
+  EXPECT_LT(std::abs(box[0] + box[2] / 2 - (rawDialog[0] + rawDialog[2] / 2)), 4);
+  EXPECT_LT(std::abs(box[1] + box[3] / 2 - (rawDialog[1] + rawDialog[3] / 2)), 4);
+  session.Keys({"Return"});
+  ASSERT_TRUE(modalIs("Open Raw Image"));
+  session.Keys({"Escape"});
+  EXPECT_TRUE(modalIs(""));
+  session.Ask("answer 7");
+
   session.Ask("quit");
 }
 
