@@ -2403,6 +2403,32 @@ TEST_F(GrabstudioScreen, ConfigurationSheetFitsALowScreen) {
   session.Ask("quit");
 }
 
+// The horizontal profile's five position labels below its plot, each centred
+// on its grid line: the plot's left edge plus a quarter of its width for each.
+void ExpectPositionLabelsUnderTheGrid(const QImage& shot, const std::vector<int>& pane) {
+  auto plot = [&](int x, int y) {
+    return At(shot, x, y) == screen::Rgb(255, 0, 0) || At(shot, x, y) == screen::Rgb(0, 0, 255);
+  };
+  // The plot's background spans one column beyond the plot on either side.
+  int left = INT_MAX, right = -1, bottom = -1;
+  for (int y = pane[1]; y < pane[1] + pane[3]; ++y)
+    for (int x = pane[0]; x < pane[0] + pane[2]; ++x)
+      if (plot(x, y)) left = std::min(left, x + 1), right = std::max(right, x - 1), bottom = std::max(bottom, y + 1);
+  ASSERT_GT(right, left);
+  // Dark columns of the text row below the plot, gathered into numbers.
+  std::vector<std::pair<int, int>> labels;
+  for (int x = pane[0]; x < pane[0] + pane[2]; ++x) {
+    bool dark = false;
+    for (int y = bottom + 4; y < std::min(bottom + 22, pane[1] + pane[3]); ++y) dark |= qGray(shot.pixel(x, y)) < 128;
+    if (!dark) continue;
+    if (labels.empty() || x - labels.back().second > 4) labels.push_back({x, x});
+    labels.back().second = x;
+  }
+  ASSERT_EQ(labels.size(), 5u);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NEAR((labels[i].first + labels[i].second) / 2.0, left + i * (right - left) / 4.0, 2.5) << "label " << i;
+}
+
 // The horizontal line profile takes one sample per screen column: a picture
 // whose columns are 255 and 0 by turns gives red bars and blue gaps one column
 // wide at zoom 1, four wide at zoom 4; at zoom 4 the picture's left part is
@@ -2489,6 +2515,7 @@ TEST_F(GrabstudioScreen, LineProfileFollowsTheZoom) {
     if (width == 1) {
       EXPECT_GE(left, 0);
       EXPECT_NEAR(r.start, left, 2) << "the profile starts under the picture's left edge";
+      ExpectPositionLabelsUnderTheGrid(session.Shot("profile_labels.png"), pane);
     } else {
       EXPECT_LT(left, 0) << "the picture's left part is scrolled out";
       EXPECT_LT(r.start, 80) << "the profile starts at the pane's left, after its value labels";
