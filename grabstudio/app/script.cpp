@@ -109,7 +109,7 @@ void AnswerMessageBoxes() {
 
 // where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip (text, tip window) | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
 // shown <id> [control] | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
-// answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
+// answer <code> [path] | answer box (shown for the user) | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
 // title | fonts [id] | sheetpage | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms> |
 // caption | menubar | autohide <id>
@@ -387,15 +387,17 @@ void Run(const std::string& line) {
     std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0,
                 app.commandLineFile().c_str());
   } else if (verb == "answer") {
-    // answer box: the message boxes are shown for the user to answer.
+    // answer box: the message boxes and file dialogs are shown for the user to answer.
     std::string code;
     in >> code;
     if (code == "box") {
       SetMessageBoxHandler(nullptr);
+      CFileDialog::SetHook(nullptr);
     } else {
       Answers().answer = std::atoi(code.c_str());
       std::getline(in >> std::ws, Answers().path);
       AnswerMessageBoxes();
+      StartScriptModeHooks();
     }
   } else if (verb == "info" && doc) {
     unsigned id = 0;
@@ -474,8 +476,8 @@ void Run(const std::string& line) {
     auto report = [&](QWidget* owner, QAction* action, const QRect& r) {
       const QPoint at = owner->mapToGlobal(r.center());
       const QPoint corner = owner->mapToGlobal(r.topLeft());
-      std::printf("at %d %d\nrect %d %d %d %d\nchecked %d\n", at.x(), at.y(), corner.x(), corner.y(), r.width(),
-                  r.height(), action->isChecked() ? 1 : 0);
+      std::printf("at %d %d\nrect %d %d %d %d\nchecked %d\nenabled %d\n", at.x(), at.y(), corner.x(), corner.y(),
+                  r.width(), r.height(), action->isChecked() ? 1 : 0, action->isEnabled() ? 1 : 0);
     };
     auto named = [&](QAction* action) { return action->text().remove('&').section('\t', 0, 0).toStdString() == text; };
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {

@@ -231,16 +231,16 @@ ON_EN_KILLFOCUS(IDC_LINE_TIME_OUT, OnLineTimeOut)
 ON_BN_CLICKED(IDC_LINE_TIME_OUT_INFINITE, OnLineTimeOut)
 ON_EN_KILLFOCUS(IDC_PCIE_BLOCK, OnPcieBlock)
 ON_EN_KILLFOCUS(IDC_LIGHT_COUNT, OnLightCount)
-ON_CBN_SELCHANGE(IDC_FRAME_ACTIVE, OnListsAndChecks)
-ON_CBN_SELCHANGE(IDC_LINE_TIME_OUT_MODE, OnListsAndChecks)
-ON_CBN_SELCHANGE(IDC_VALID_COLUMN, OnListsAndChecks)
-ON_CBN_SELCHANGE(IDC_SIGNAL_ENHANCE, OnListsAndChecks)
-ON_CBN_SELCHANGE(IDC_TEST_IMAGE, OnListsAndChecks)
-ON_CBN_SELCHANGE(IDC_FRAME_VALID, OnListsAndChecks)
-ON_BN_CLICKED(IDC_LINE_VALID_FILTER, OnListsAndChecks)
-ON_BN_CLICKED(IDC_LONG_DISTANCE, OnListsAndChecks)
-ON_BN_CLICKED(IDC_LONG_CABLE, OnListsAndChecks)
-ON_BN_CLICKED(IDC_RGBD, OnListsAndChecks)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_FRAME_ACTIVE, IDC_FRAME_ACTIVE, OnListOrCheck)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_LINE_TIME_OUT_MODE, IDC_LINE_TIME_OUT_MODE, OnListOrCheck)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_VALID_COLUMN, IDC_VALID_COLUMN, OnListOrCheck)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_SIGNAL_ENHANCE, IDC_SIGNAL_ENHANCE, OnListOrCheck)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_TEST_IMAGE, IDC_TEST_IMAGE, OnListOrCheck)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_FRAME_VALID, IDC_FRAME_VALID, OnListOrCheck)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_LINE_VALID_FILTER, IDC_LINE_VALID_FILTER, OnListOrCheck)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_LONG_DISTANCE, IDC_LONG_DISTANCE, OnListOrCheck)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_LONG_CABLE, IDC_LONG_CABLE, OnListOrCheck)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_RGBD, IDC_RGBD, OnListOrCheck)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -721,18 +721,24 @@ void CPageGeneralConfiguraion::OnLightCount() {
   ShowNumber(IDC_LIGHT_COUNT, model->multipleLightCount);
 }
 
-void CPageGeneralConfiguraion::OnListsAndChecks() {
+// Each list or box stores only its own field: a list that shows no entry (a
+// loaded value it does not offer) keeps that value while another one changes.
+void CPageGeneralConfiguraion::OnListOrCheck(UINT id) {
   ConfigurationModel& m = *model;
-  m.triggerFrameActiveMode = std::max(Selected(IDC_FRAME_ACTIVE), 0);
-  m.lineTimeoutReceiveMode = std::max(Selected(IDC_LINE_TIME_OUT_MODE), 0);
-  m.validColumn = std::max(Selected(IDC_VALID_COLUMN), 0);
-  m.signalEnhanceMode = std::max(Selected(IDC_SIGNAL_ENHANCE), 0);
-  m.testImage = std::max(Selected(IDC_TEST_IMAGE), 0);
-  m.frameValid = Selected(IDC_FRAME_VALID) != 0;  // no selection counts as enabled
-  m.lineValidFilter = IsDlgButtonChecked(IDC_LINE_VALID_FILTER) != 0;
-  m.longDistanceTransmission = IsDlgButtonChecked(IDC_LONG_DISTANCE) != 0;
-  m.longCableMode = IsDlgButtonChecked(IDC_LONG_CABLE) != 0;
-  m.rgbdExtendedMode = IsDlgButtonChecked(IDC_RGBD) != 0;
+  const bool checked = IsDlgButtonChecked(static_cast<int>(id)) != 0;
+  switch (id) {
+    case IDC_FRAME_ACTIVE: m.triggerFrameActiveMode = std::max(Selected(id), 0); break;
+    case IDC_LINE_TIME_OUT_MODE: m.lineTimeoutReceiveMode = std::max(Selected(id), 0); break;
+    case IDC_VALID_COLUMN: m.validColumn = std::max(Selected(id), 0); break;
+    case IDC_SIGNAL_ENHANCE: m.signalEnhanceMode = std::max(Selected(id), 0); break;
+    case IDC_TEST_IMAGE: m.testImage = std::max(Selected(id), 0); break;
+    case IDC_FRAME_VALID: m.frameValid = Selected(id) != 0; break;  // no selection counts as enabled
+    case IDC_LINE_VALID_FILTER: m.lineValidFilter = checked; break;
+    case IDC_LONG_DISTANCE: m.longDistanceTransmission = checked; break;
+    case IDC_LONG_CABLE: m.longCableMode = checked; break;
+    case IDC_RGBD: m.rgbdExtendedMode = checked; break;
+    default: break;
+  }
 }
 
 CString CPageGeneralConfiguraion::RangeTip(UINT id) const {

@@ -93,7 +93,7 @@ class CPageGeneralConfiguraion : public CConfigurationPage {
   afx_msg void OnLineTimeOut();
   afx_msg void OnPcieBlock();
   afx_msg void OnLightCount();
-  afx_msg void OnListsAndChecks();
+  afx_msg void OnListOrCheck(UINT id);
   afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
@@ -151,7 +151,7 @@ class CPageIOControlConfiguration : public CConfigurationPage {
 
   afx_msg void OnInputMode1();
   afx_msg void OnInputMode2();
-  afx_msg void OnLists();
+  afx_msg void OnList(UINT id);
   afx_msg void OnMultiply();
   afx_msg void OnQuadSource();
   afx_msg void OnDirection();

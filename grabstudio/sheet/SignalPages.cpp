@@ -73,13 +73,13 @@ enum : UINT {
 BEGIN_MESSAGE_MAP(CPageIOControlConfiguration, CConfigurationPage)
 ON_CBN_SELCHANGE(IDC_GI1_MODE, OnInputMode1)
 ON_CBN_SELCHANGE(IDC_GI2_MODE, OnInputMode2)
-ON_CBN_SELCHANGE(IDC_GI1_POLARITY, OnLists)
-ON_CBN_SELCHANGE(IDC_GI2_POLARITY, OnLists)
-ON_CBN_SELCHANGE(IDC_CHANNEL, OnLists)
-ON_CBN_SELCHANGE(IDC_DUTY_TYPE, OnLists)
-ON_CBN_SELCHANGE(IDC_CC2, OnLists)
-ON_CBN_SELCHANGE(IDC_CC3, OnLists)
-ON_CBN_SELCHANGE(IDC_CC4, OnLists)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_GI1_POLARITY, IDC_GI1_POLARITY, OnList)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_GI2_POLARITY, IDC_GI2_POLARITY, OnList)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_CHANNEL, IDC_CHANNEL, OnList)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_DUTY_TYPE, IDC_DUTY_TYPE, OnList)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_CC2, IDC_CC2, OnList)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_CC3, IDC_CC3, OnList)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_CC4, IDC_CC4, OnList)
 ON_CBN_SELCHANGE(IDC_MULTIPLY, OnMultiply)
 ON_CBN_SELCHANGE(IDC_QUAD, OnQuadSource)
 ON_CBN_SELCHANGE(IDC_DIRECTION, OnDirection)
@@ -287,17 +287,24 @@ void CPageIOControlConfiguration::OnCc1() {
   (model->boardFamily == 2 ? model->cxpTriggerSelector : model->cc1Source) = index;
 }
 
-void CPageIOControlConfiguration::OnLists() {
+// Each list stores only its own field, so that one showing no entry keeps its
+// value while another changes.
+void CPageIOControlConfiguration::OnList(UINT id) {
   ConfigurationModel& m = *model;
-  m.inputs[0].polarity = std::max(Selected(IDC_GI1_POLARITY), 0);
-  m.inputs[1].polarity = std::max(Selected(IDC_GI2_POLARITY), 0);
-  if (Selected(IDC_CHANNEL) >= 0 &&
-      static_cast<CComboBox*>(GetDlgItem(IDC_CHANNEL))->GetCount() == 2)
-    m.shaftEncoderChannel = Selected(IDC_CHANNEL);
-  m.shaftEncoderDutyType = std::max(Selected(IDC_DUTY_TYPE), 0);
-  m.cc2Source = std::max(Selected(IDC_CC2), 0);
-  m.cc3Source = std::max(Selected(IDC_CC3), 0);
-  m.cc4Source = std::max(Selected(IDC_CC4), 0);
+  const int index = std::max(Selected(id), 0);
+  switch (id) {
+    case IDC_GI1_POLARITY: m.inputs[0].polarity = index; break;
+    case IDC_GI2_POLARITY: m.inputs[1].polarity = index; break;
+    case IDC_CHANNEL:
+      if (Selected(id) >= 0 && static_cast<CComboBox*>(GetDlgItem(IDC_CHANNEL))->GetCount() == 2)
+        m.shaftEncoderChannel = index;
+      break;
+    case IDC_DUTY_TYPE: m.shaftEncoderDutyType = index; break;
+    case IDC_CC2: m.cc2Source = index; break;
+    case IDC_CC3: m.cc3Source = index; break;
+    case IDC_CC4: m.cc4Source = index; break;
+    default: break;
+  }
 }
 
 void CPageIOControlConfiguration::OnEdit(UINT id) {

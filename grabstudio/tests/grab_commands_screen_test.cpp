@@ -1,7 +1,8 @@
 // Grabstudio's grab commands in a real X server on the simulated Camera Link
 // board: a fixed frame-buffer count from the settings reaches the board, a
 // camera power notice of a Camera Link board changes nothing, and a grab
-// asked for while a stop runs is answered with a box.
+// asked for while a stop runs is answered with a box; a refused frame-buffer
+// count on a CoaXPress board leaves the status poll running.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,56 @@ TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "Grabstudio | Warning : The line link is insufficient. It is recommended to replace the board or slot."});
   EXPECT_EQ(Ask("pane 14")["pane"], "PCIe State: 2.5GT/s x1");
+  session.Ask("quit");
+}
+
+// A CoaXPress board takes at most 32 frame buffers. With "BufferAuto" off and
+// "BufferCount" 33, Grab (Continuous) is refused with the count and the frame
+// size, and the camera status poll, stopped for the start, runs again: a link
+// speed the board reports after the refusal reaches its pane. Calibration is
+// not offered on a CoaXPress board.
+TEST_F(GrabCommandsScreen, ARefusedBufferCountKeepsTheStatusPoll) {
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  std::filesystem::create_directories(data);
+  const std::string sim = data + "/coaxpress.sim";
+  {
+    std::ofstream out(sim);
+    out << "[cxp]\nmodel = 0x02\nfirmware_type = 1\nrevision = 0x59\nlinks = 4\nwidth = 1024\nheight = 1024\n"
+           "bytes_per_pixel = 3\nfps = 30\n";
+    ASSERT_TRUE(out.flush()) << sim;
+  }
+  setenv("VORN_SIM_FILE", sim.c_str(), 1);
+  buffers.emplace(0, 33);
+  session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message"); }, 60)) << Log();
+  auto pane16 = [&] { return Ask("pane 16")["pane"]; };
+  // The camera's link, bit 4 of the port's status word, with speed code 0.
+  ASSERT_TRUE(WaitUntil([&] { return pane16() == "1.25G"; }, 10)) << pane16();
+
+  session.Ask("command 32798");  // Grab (Continuous)
+  const std::vector<int> size = session.Ask("info " + std::to_string(VRN_FRAME_SIZE_LOW))["info"];
+  ASSERT_EQ(size.size(), 2u);
+  EXPECT_TRUE(LogHas("Allocate Virtual Memory Fail.<Frame Count:33 Frame Size:" + std::to_string(size[0]) + ">"))
+      << Log();
+  EXPECT_FALSE(Grabbing());
+
+  // Send Command: the port's status word now reports speed code 3, the link still up.
+  session.Ask("command 32964");
+  session.Ask("text 32964 1295 10028");
+  session.Ask("text 32964 1296 13");
+  session.Ask("click 32964 1090");  // Write
+  EXPECT_TRUE(WaitUntil([&] { return pane16() == "5Gbps"; }, 5)) << pane16();
+  session.Ask("close 32964");
+
+  // Run -> Calibration is greyed.
+  std::vector<int> at;
+  ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu Run")["at"]).size() == 2u; }, 5));
+  session.Click(at[0], at[1]);
+  std::map<std::string, std::vector<int>> entry;
+  ASSERT_TRUE(WaitUntil([&] { return (entry = session.Ask("menu Calibration"))["enabled"].size() == 1u; }, 5));
+  session.Shot("coaxpress_run_menu.png");
+  EXPECT_EQ(entry["enabled"], std::vector<int>{0});
+  session.Ask("key 16777216");  // Escape
   session.Ask("quit");
 }
 

@@ -862,6 +862,41 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
     session.Ask("close " + std::to_string(id));
   }
 
+  // File -> Save Image's file dialog, shown for the user, over the main window.
+  session.Ask("answer box");
+  session.Ask("post 32771");
+  ASSERT_TRUE(modalIs("Save Image"));
+  overTheFrame("Save Image");
+  session.Keys({"Escape"});
+  EXPECT_TRUE(modalIs(""));
+  // File -> Open Image of a headerless ".raw" file asks for its geometry over
+  // the main window; a data start beyond the file's 4096 bytes is refused by a
+  // box over that dialog.
+  const std::string raw = std::string(std::getenv("VORN_DATA_DIR")) + "/square.raw";
+  std::ofstream(raw, std::ios::binary) << std::string(4096, '\x40');
+  session.Ask("answer 1 " + raw);
+  session.Ask("post 32933");
+  ASSERT_TRUE(modalIs("Open Raw Image"));
+  const std::vector<int> rawDialog = session.Ask("modal")["window"];
+  overTheFrame("Open Raw Image", rawDialog);
+  session.Ask("answer box");
+  clickItem(1051);  // data start position
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "5", "0", "0", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1051", "shows") == "5000"; }, 5)) << Line("item 1051", "shows");
+  clickItem(1);  // OK
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") != "Open Raw Image"; }, 5));
+  const std::vector<int> box = session.Ask("modal")["window"];
+  session.Shot("open_raw_image_refusal.png");
+  overTheFrame("the refusal box", box);
+  ASSERT_EQ(rawDialog.size(), 4u);
+  EXPECT_LT(std::abs(box[0] + box[2] / 2 - (rawDialog[0] + rawDialog[2] / 2)), 4);
+  EXPECT_LT(std::abs(box[1] + box[3] / 2 - (rawDialog[1] + rawDialog[3] / 2)), 4);
+  session.Keys({"Return"});
+  ASSERT_TRUE(modalIs("Open Raw Image"));
+  session.Keys({"Escape"});
+  EXPECT_TRUE(modalIs(""));
+  session.Ask("answer 7");
+
   session.Ask("quit");
 }
 
@@ -2368,6 +2403,32 @@ TEST_F(GrabstudioScreen, ConfigurationSheetFitsALowScreen) {
   session.Ask("quit");
 }
 
+// The horizontal profile's five position labels below its plot, each centred
+// on its grid line: the plot's left edge plus a quarter of its width for each.
+void ExpectPositionLabelsUnderTheGrid(const QImage& shot, const std::vector<int>& pane) {
+  auto plot = [&](int x, int y) {
+    return At(shot, x, y) == screen::Rgb(255, 0, 0) || At(shot, x, y) == screen::Rgb(0, 0, 255);
+  };
+  // The plot's background spans one column beyond the plot on either side.
+  int left = INT_MAX, right = -1, bottom = -1;
+  for (int y = pane[1]; y < pane[1] + pane[3]; ++y)
+    for (int x = pane[0]; x < pane[0] + pane[2]; ++x)
+      if (plot(x, y)) left = std::min(left, x + 1), right = std::max(right, x - 1), bottom = std::max(bottom, y + 1);
+  ASSERT_GT(right, left);
+  // Dark columns of the text row below the plot, gathered into numbers.
+  std::vector<std::pair<int, int>> labels;
+  for (int x = pane[0]; x < pane[0] + pane[2]; ++x) {
+    bool dark = false;
+    for (int y = bottom + 4; y < std::min(bottom + 22, pane[1] + pane[3]); ++y) dark |= qGray(shot.pixel(x, y)) < 128;
+    if (!dark) continue;
+    if (labels.empty() || x - labels.back().second > 4) labels.push_back({x, x});
+    labels.back().second = x;
+  }
+  ASSERT_EQ(labels.size(), 5u);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NEAR((labels[i].first + labels[i].second) / 2.0, left + i * (right - left) / 4.0, 2.5) << "label " << i;
+}
+
 // The horizontal line profile takes one sample per screen column: a picture
 // whose columns are 255 and 0 by turns gives red bars and blue gaps one column
 // wide at zoom 1, four wide at zoom 4; at zoom 4 the picture's left part is
@@ -2454,6 +2515,7 @@ TEST_F(GrabstudioScreen, LineProfileFollowsTheZoom) {
     if (width == 1) {
       EXPECT_GE(left, 0);
       EXPECT_NEAR(r.start, left, 2) << "the profile starts under the picture's left edge";
+      ExpectPositionLabelsUnderTheGrid(session.Shot("profile_labels.png"), pane);
     } else {
       EXPECT_LT(left, 0) << "the picture's left part is scrolled out";
       EXPECT_LT(r.start, 80) << "the profile starts at the pane's left, after its value labels";

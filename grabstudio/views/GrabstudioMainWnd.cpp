@@ -228,6 +228,7 @@ void CGrabstudioMainWnd::OnLButtonUp(UINT, CPoint point) {
 }
 
 void CGrabstudioMainWnd::OnLButtonDblClk(UINT, CPoint) {
+  roi.dragHandle = 0;
   if (!document_ || !roi.hasRoi) return;
   roi.Remove();
   int W, H;

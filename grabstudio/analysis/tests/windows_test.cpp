@@ -940,7 +940,8 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   EXPECT_EQ(host->paints, 1);  // the main view repaints without the search
 }
 
-// A search that finds nothing runs until the window goes, and ends with it.
+// A search that finds nothing shows the mean of its area of the frames it
+// examines, runs until the window goes, and ends with it.
 TEST_F(AnalysisWindows, RoiBadPixelSearchEndsWithTheWindow) {
   auto dlg = std::make_unique<CROIBadPixelDlg>();
   dlg->Attach(host.get());
@@ -953,10 +954,27 @@ TEST_F(AnalysisWindows, RoiBadPixelSearchEndsWithTheWindow) {
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg->GetDlgItem(id)->m_hWnd));
   }
   dlg->CheckDlgButton(1399, BST_UNCHECKED);
-  dlg->CheckDlgButton(1395, BST_CHECKED);
+  dlg->CheckDlgButton(1397, BST_CHECKED);  // "D": columns 124 ... 247, rows 32 ... 63
   dlg->OnStart();
   ASSERT_TRUE(dlg->Searching());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The camera's frames differ only in their counter, in the first row.
+  int64_t sum = 0;
+  {
+    std::lock_guard<std::mutex> hold(doc->imageLock);
+    const auto v = ViewOf(doc->rawImage);
+    for (int y = 32; y < 64; ++y)
+      for (int x = 124; x < 248; ++x) sum += v.sample(x, y, 0);
+  }
+  const CString mean(std::to_string(sum / (124 * 32)).c_str());
+  CString average;
+  EXPECT_TRUE(WaitFor([&] {
+    PumpMessages();
+    dlg->GetDlgItem(1400)->GetWindowText(average);
+    return average == mean;
+  })) << average << " | " << mean;
+  // Header clicks on the hit table while the search runs sort nothing of the worker's.
+  for (int column : {1, 2, 2}) dlg->m_table.OnColumnClick(column);
+  EXPECT_EQ(dlg->m_table.m_rows.count, 0);
   EXPECT_TRUE(dlg->Searching());
   StopFeeding();
   dlg->DestroyWindow();

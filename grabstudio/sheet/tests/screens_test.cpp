@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "screen_session.h"
 #include "ImageDialogs.h"
@@ -71,6 +73,31 @@ TEST_F(Screens, ConfigurationSheetPages) {
     }
     Shot(names[i]);
   }
+  sheet.DestroyWindow();
+}
+
+// A real click on "Line Valid Filter" stores the box and leaves "Valid
+// Column", blank for a loaded value it does not offer, at that value.
+TEST_F(Screens, ABoxClickedKeepsAListWithoutItsValue) {
+  ASSERT_FALSE(server->display.empty());
+  doc->Format().validColumn = 99;
+  CSheetConfigurationContainer sheet(env);
+  ASSERT_TRUE(sheet.Create());
+  sheet.ShowWindow(SW_SHOW);
+  for (int i = 0; i < 20; ++i) mfc::PumpMessages();
+  const bool before = sheet.model.lineValidFilter;
+  CRect box;
+  sheet.general.GetDlgItem(1402)->GetWindowRect(&box);
+  screen::FakeInput input(server->display);
+  ASSERT_TRUE(input.ok());
+  input.Click(box.left + 6, box.CenterPoint().y, 1);
+  for (int i = 0; i < 2000 && sheet.model.lineValidFilter == before; ++i) {
+    mfc::PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_NE(sheet.model.lineValidFilter, before);
+  EXPECT_EQ(sheet.model.validColumn, 99);
+  Shot("sheet_general_blank_valid_column");
   sheet.DestroyWindow();
 }
 

@@ -495,6 +495,32 @@ TEST_F(LoadedConfiguration, NonNumbersTypedChangeNothing) {
   EXPECT_EQ(FileText(dir + "/after.trcf"), FileText(dir + "/before.trcf"));
 }
 
+// A loaded value that a list does not offer shows no entry and stays while
+// another list or box of the page changes; choosing an entry stores it.
+TEST_F(ConfigurationSheet, AListWithoutItsValueKeepsItWhileOthersChange) {
+  doc->Format().validColumn = 99;
+  doc->settings->triggerIo.cc3Source = 99;
+  auto sheet = Open();
+  ConfigurationModel& m = sheet->model;
+  CWnd* g = &sheet->general;
+  EXPECT_EQ(Current(g, 1240), -1);  // "Valid Column"
+  Choose(g, 1060, 1);                // "Signal Enhance Mode"
+  Click(g, 1402, g->IsDlgButtonChecked(1402) == 0);  // "Line Valid Filter"
+  EXPECT_EQ(m.signalEnhanceMode, 1);
+  EXPECT_EQ(m.validColumn, 99);
+  Choose(g, 1240, 2);  // "Odd"
+  EXPECT_EQ(m.validColumn, 2);
+
+  ASSERT_TRUE(sheet->SetActivePage(2));  // IO Control
+  CWnd* io = &sheet->ioControl;
+  EXPECT_EQ(Current(io, 1018), -1);  // "CC3"
+  Choose(io, 1017, 3);               // "CC2": "All Low"
+  EXPECT_EQ(m.cc2Source, 3);
+  EXPECT_EQ(m.cc3Source, 99);
+  Choose(io, 1018, 4);
+  EXPECT_EQ(m.cc3Source, 4);
+}
+
 // A strobe method the list does not offer shows no polarity, no parameters
 // and the picture of the unknown methods.
 TEST_F(ConfigurationSheet, StrobeMethodBeyondTheList) {

@@ -1,8 +1,13 @@
 // The signal check's "Statistical" method: one edge callback per checked
 // row, a message per row the board refuses, and a check that runs while any
 // row is left to it.
+#include <chrono>
+#include <thread>
+
 #include "WorkbenchDialogs.h"
 #include "sheet_fixture.h"
+#include "sim/cl/board.h"
+#include "sim/host/device_host.h"
 
 namespace grabstudio {
 namespace {
@@ -50,6 +55,26 @@ TEST_F(StatisticalCheck, RunsOnTheBoardsEdgeCallbacks) {
   Command(check.get(), 1334, BN_CLICKED);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(check->checking);
+  Command(check.get(), 1335, BN_CLICKED);
+}
+
+// Edges on the board's inputs are counted by the rows' callbacks and shown
+// on the timer: General Input 2 is input channel 2, Shaft Encoder B channel 4.
+TEST_F(StatisticalCheck, CallbacksCountTheEdgesOfTheCheckedRows) {
+  CheckRows({2, 4});
+  Choose(check.get(), 1007, 1);  // "General Input 2": "Falling"
+  Command(check.get(), 1334, BN_CLICKED);
+  ASSERT_TRUE(check->checking);
+  auto* board = static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().Boards("cl").front());
+  board->PulseInput(0, 2, 5);
+  board->PulseInput(0, 4, 2);
+  board->PulseInput(0, 1, 3);  // General Input 1 is not checked
+  for (int i = 0; i < 5000 && !(check->counts[2] == 5 && check->counts[4] == 2); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  check->SendMessage(WM_TIMER, CCheckSignalDlg::kTimer);
+  EXPECT_EQ(Text(check.get(), 1407), "5");  // General Input 2
+  EXPECT_EQ(Text(check.get(), 1409), "2");  // Shaft Encoder B
+  EXPECT_EQ(check->counts[1], 0u);
   Command(check.get(), 1335, BN_CLICKED);
 }
 

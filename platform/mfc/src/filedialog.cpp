@@ -47,6 +47,9 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defExt, LPCTSTR fileName, 
 
 INT_PTR CFileDialog::DoModal() {
   EnsureApplication();
+  // The appended template below becomes a child of a hidden host, which
+  // takes this object's parent: the dialog is placed over the owner named here.
+  CWnd* const owner = m_pParentWnd;
   QFileDialog dlg;
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -94,7 +97,7 @@ INT_PTR CFileDialog::DoModal() {
   int result = IDCANCEL;
   for (;;) {
     int r = TheHook() ? TheHook()(dlg, *this)
-                      : (RunInCaptionedWindow(dlg, m_pParentWnd) == QDialog::Accepted ? IDOK : IDCANCEL);
+                      : (RunInCaptionedWindow(dlg, owner) == QDialog::Accepted ? IDOK : IDCANCEL);
     chosen_.clear();
     if (r != IDOK) break;
     for (const QString& f : dlg.selectedFiles()) chosen_.push_back(QtToCString(f));
