@@ -66,6 +66,8 @@ struct TextMessages {
 constexpr UINT kFirstLabelId = 0xD000;
 // The box of a table's group g has the id kFirstGroupId + g.
 constexpr UINT kFirstGroupId = 0xD800;
+// The column head c of a table's group g has the id kFirstColumnHeadId + 8 g + c.
+constexpr UINT kFirstColumnHeadId = 0xDC00;
 
 struct Range {
   int lower = 0, upper = 0;
@@ -190,6 +192,9 @@ struct RegionPicture {
 struct FieldGroup {
   std::string title;
   std::vector<std::string> members;
+  // Heads on a line of their own below the title, one over each column of
+  // the edits (with Set) that share their rows.
+  std::vector<std::string> columns = {};
 };
 
 struct PageTable {
@@ -373,7 +378,8 @@ inline Field Labelled(Field f, std::string label) {
 }
 // A check box or button to the right of the one before it; an edit without
 // a Set button (and without a label) to the right of the edit before it,
-// when that has no Set button either, or of the check box before it.
+// when that has no Set button either, or of the check box before it; an
+// edit with a Set button to the right of the edit with a Set button before it.
 inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;

@@ -223,9 +223,12 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam23TecDlg", {{"CCD Target Temperature", "CCD Temperature", "TEC Control", "Fan Control"}, {"Range:"}}},
     // "Humidity" is shown for some types only.
     {"CCamera_TecDlg", {{"CCD Target Temperature", "CCD Temperature", "TEC Control"}, {"Range:"}}},
-    // "Odd Pixels" and "Even Pixels" over the gain and offset columns are not shown yet.
-    {"CCam30_GeneralDlg", {{"Gain", "Offset", "Parameter Setting"}, {}}},
-    {"CCam30_AdvancedDlg", {{"White Balance", "PRNU", "Parameter Setting"}, {}}},
+    {"CCam30_GeneralDlg",
+     {{"Gain", "Offset", "Parameter Setting"},
+      {"Odd Pixels", "Even Pixels", "Red:", "Green:", "Blue:", "Exposure Mode:", "Line Delay:", "Data Output:"}}},
+    // The listing's data mode shows the factory set.
+    {"CCam30_AdvancedDlg",
+     {{"White Balance", "PRNU", "Parameter Setting"}, {"R:", "G:", "B:", "Data Mode:", "Factory_R:"}}},
     {"CCam17_ROIDlg", {{}, {"Flip Image", "Subsampling Mode"}}},
     // Rows still to be written: these pages are listed so that the walk runs
     // them, but their boxes and labels are not checked yet.
