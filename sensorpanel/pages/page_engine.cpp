@@ -47,7 +47,8 @@ bool ParseInt(const char* s, int* value) {
 }
 
 std::string TrimDecimalZeros(std::string text) {
-  if (text.find('.') == std::string::npos) return text;
+  // The zeros of an exponent ("1.5e+20") are no decimals.
+  if (text.find('.') == std::string::npos || text.find_first_of("eE") != std::string::npos) return text;
   while (!text.empty() && text.back() == '0') text.pop_back();
   while (!text.empty() && text.back() == '.') text.pop_back();
   return text;
@@ -615,7 +616,7 @@ void CTablePage::SetCheckState(UINT id, bool on) {
 void CTablePage::ShowChangedEdit(int f, double value) {
   const Field& field = m_table.fields[f];
   if (field.kind != FieldKind::Decimal || field.changedFormat.empty()) return ShowEdit(f, value);
-  SetDlgItemText(static_cast<int>(field.ids[0]), FormatDouble(field.changedFormat, value).c_str());
+  SetDlgItemText(static_cast<int>(field.ids[0]), TrimDecimalZeros(FormatDouble(field.changedFormat, value)).c_str());
 }
 
 void CTablePage::ShowEdit(int f, double value) {

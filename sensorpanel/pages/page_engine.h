@@ -145,8 +145,8 @@ struct Field {
   // the buttons that join its row).
   std::string label;
   // Decimals: the form the edit shows after a clamp, a spin step or an
-  // accepted Set (empty: the shown form), untrimmed; the listing and a
-  // put-back keep theirs.
+  // accepted Set (empty: the shown form), trailing zeros dropped; the
+  // listing and a put-back keep theirs.
   std::string changedFormat;
   // Check boxes, radios and combos: a refused change leaves the control as
   // the user set it until the next listing (no spring back).
@@ -432,6 +432,19 @@ Field With(Field f, T Field::*rule, V value) {
 }
 inline PageTable ReadsControlsFirst(PageTable t) {
   t.readTakesControls = true;
+  return t;
+}
+// The decimals of a page whose data exchange shows a double in its own form
+// (a listed 1.2345 reads "1.2345"), but for those whose wire form is scaled
+// or whose shown form is given: a put-back, a clamp, a step and an accepted
+// Set show the row's format (or its put-back form), trailing zeros dropped.
+inline PageTable ExchangedDecimals(PageTable t) {
+  for (Field& f : t.fields) {
+    if (f.kind != FieldKind::Decimal || f.scale != 0 || !f.shownFormat.empty()) continue;
+    f.shownFormat = "%.15g";
+    if (f.restoreFormat.empty()) f.restoreFormat = f.format;
+    if (f.changedFormat.empty()) f.changedFormat = f.format;
+  }
   return t;
 }
 
