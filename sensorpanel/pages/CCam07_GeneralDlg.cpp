@@ -18,7 +18,7 @@ const PageTable& Table() {
     Field period = WithConflict(EditRow("Line Period(us):", {1132, 1133, 1134}, "tprd", {0, INT_MAX}), kPeriodConflict);
     period.enterClamps = false;
     Field format = WithConflict(IndexCombo("Data Format:", {"8bit", "10bit"}, kFormat, "format", 2000), kTapConflict);
-    return PageTable{
+    return ExchangedDecimals(PageTable{
         197,
         {IndexCombo("Pre_ADC Gain:", {"x1", "x1.6", "x2", "x3.2"}, 1120, "pagn", 5000),
          EditRow("ADC Gain:", {1121, 1122, 1123}, "adgn", {40, 160}), gain, offset, tap, format,
@@ -32,7 +32,7 @@ const PageTable& Table() {
         0,
         {{"Gain && Offset", {"pagn", "adgn", "DIGN", "DIOS"}},
          {"CameraLink Mode", {"tap", "format"}},
-         {"Exposure", {"sync", "texp", "tprd", "tmax"}}}};
+         {"Exposure", {"sync", "texp", "tprd", "tmax"}}}});
   }();
   return table;
 }

@@ -6,7 +6,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Advanced() {
-  static const PageTable t{
+  static const PageTable t = ExchangedDecimals(PageTable{
       182,
       {StartsAt(EditRow("R:", EditIds(4100), "wbpr", {512, 2048}), 512),
        StartsAt(EditRow("G:", EditIds(4110), "wbpg", {512, 2048}), 512),
@@ -25,7 +25,7 @@ const PageTable& Advanced() {
        {"PRNU Correction", {"dcal=0", "dcal=1", "prnu"}},
        {"Data Mode", {"dmod"}},
        {"Digital Gain && Offset", {"DIGN", "DIOS"}},
-       {"CameraLink Serial Port", {"baud"}}}};
+       {"CameraLink Serial Port", {"baud"}}}});
   return t;
 }
 

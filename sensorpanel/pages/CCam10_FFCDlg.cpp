@@ -52,8 +52,9 @@ const PageTable& Table() {
     fields.push_back(CommandButton("Write File to Camera", kWriteFile, "", 0));
     std::vector<std::string> ffc = FlatFieldGroupRows();
     ffc.insert(ffc.end(), {"ffcs", "ffcw", "dcal=0", "dcal=1"});
-    return Grouped(PageTable{300, std::move(fields), {"dios", "dign", "prnu", "dsnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr"}},
-                   {{"FFC", ffc}, {"FPN Correction", {"dsnu", "bcal=0", "bcal=1"}}});
+    return ExchangedDecimals(
+        Grouped(PageTable{300, std::move(fields), {"dios", "dign", "prnu", "dsnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr"}},
+                {{"FFC", ffc}, {"FPN Correction", {"dsnu", "bcal=0", "bcal=1"}}}));
   }();
   return table;
 }

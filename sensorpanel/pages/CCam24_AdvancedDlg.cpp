@@ -12,10 +12,10 @@ void RegisterCCam24_AdvancedDlg() {
     const char* gains[] = {"dign", "digr", "digg", "digb", "digw"};
     const char* offsets[] = {"dios", "dior", "diog", "diob", "diow"};
     for (int i = 0; i < 5; ++i) {
-      Field gain = DecimalRow(std::string("Gain ") + lines[i] + ":", EditIds(3800 + 10 * i), gains[i], 0.01, 8,
-                              0.001, "%.03f");
-      gain.shownFormat = "%f";  // put back with six decimals, trailing zeros dropped
-      table.fields.push_back(gain);
+      // Put back with six decimals, trailing zeros dropped.
+      table.fields.push_back(RestoredAs(DecimalRow(std::string("Gain ") + lines[i] + ":", EditIds(3800 + 10 * i),
+                                                   gains[i], 0.01, 8, 0.001, "%.03f"),
+                                        "%f"));
     }
     for (int i = 0; i < 5; ++i)
       table.fields.push_back(
@@ -29,7 +29,7 @@ void RegisterCCam24_AdvancedDlg() {
     table.readOrder = {"digr", "digg", "digb", "digw", "dior", "diog", "diob", "diow", "clnk", "vext", "baud"};
     table.groups = {{"Digital Process", {"dign", "digr", "digg", "digb", "digw", "dios", "dior", "diog", "diob", "diow"}},
                     {"CameraLink", {"clnk", "vext", "baud"}}};
-    return table;
+    return ExchangedDecimals(table);
   }();
   LineScanRules rules;
   rules.rangeTips = true;

@@ -12,7 +12,7 @@ void RegisterCCam24_GammaDlg() {
     const char* keys[] = {"gama", "gamr", "gamg", "gamb"};
     for (int i = 0; i < 4; ++i)
       table.fields.push_back(DecimalRow(captions[i], EditIds(3600 + 10 * i), keys[i], 0.01, 400, 0.01, "%.2f"));
-    return table;
+    return ExchangedDecimals(table);
   }();
   LineScanRules rules;
   rules.copies = {{"gamr", "gama"}};

@@ -32,13 +32,13 @@ void RegisterCCam25_FFCDlg() {
     fields.push_back(EditRow("Digital Offset:", EditIds(5290), "dios", {-1023, 1023}));
     fields.push_back(DecimalRow("Factor:", EditIds(5300), "pxcf", -30, 30, 0.001, "%.3f"));
     // "Multi-line Gain:" above the groups.
-    return Grouped(Wrapped(PageTable{272, fields,
+    return ExchangedDecimals(Grouped(Wrapped(PageTable{272, fields,
                                      {"dios", "dign", "lscf", "dmod", "mlgn", "ffcm", "dref", "ffcr", "lscr", "lpfw",
                                       "pxcf", "ffcs", "ffcw"}}),
                    {{"FFC", {"ffcr", "lpfe", "lpfw", "ffcm", "dref", "ffcs", "ffcw", "FFCL=0", "FFCL=1"}},
                     {"Spatial Correction", {"lscf", "lscr"}},
                     {"DIP", {"dmod", "dign", "dios"}},
-                    {"Parallax Correction", {"pxcf"}}});
+                    {"Parallax Correction", {"pxcf"}}}));
   }();
   LineScanRules rules;
   rules.enables = {{"ffcm", 1, "dref"}};

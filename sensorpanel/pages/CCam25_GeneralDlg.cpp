@@ -15,14 +15,14 @@ void RegisterCCam25_GeneralDlg() {
                            "8Tap * 10bit", "10Tap * 8bit", "2Tap * 12bit", "4Tap * 12bit"},
                           5031, "clnk");
     mode.waitMs = 5000;
-    return Grouped(PageTable{
+    return ExchangedDecimals(Grouped(PageTable{
         269,
         {emod, pagn, RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External Pwm"}, {5005, 5006, 5007}, "sync"),
          With(ReadFrom(DecimalRow("Line Period(us):", EditIds(5010), "TPRD", 10, 64000, 0.01, "%.2f"), "tprd"), &Field::stepClamps, true),
          With(ReadFrom(DecimalRow("Exposure Time(us):", EditIds(5020), "TEXP", 1, 63997, 0.01, "%.2f"), "texp"), &Field::stepClamps, true),
          CheckRow("Maximum Exposure", 5030, "tmax"), mode, BaudRow(5032, kBaudRates10)},
         {"pagn", "sync", "tprd", "texp", "clnk", "tmax", "emod", "baud"}},
-                   {{"CameraLink", {"clnk", "baud"}}});
+                   {{"CameraLink", {"clnk", "baud"}}}));
   }();
   RegisterLineScanPage("CCam25_GeneralDlg", t, {});
 }

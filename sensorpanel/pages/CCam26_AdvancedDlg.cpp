@@ -18,7 +18,7 @@ constexpr int kSyncPictures[] = {276, 279, 278};
 constexpr UINT kDiagrams[] = {kPngTimingFirst, kPngTimingFirst + 2, kPngTimingFirst + 6};
 
 const PageTable& Table() {
-  static const PageTable table = Wrapped(PageTable{
+  static const PageTable table = ExchangedDecimals(Wrapped(PageTable{
       276,
       {WaitRadio("TDIV Mode:", {"2 Lamp", "3 Lamp", "4 Lamp"}, {1001, 1002, 1003}, "tdiv", 20000),
        RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External Pwm"}, {1004, 1005, 1006}, "sync"),
@@ -30,7 +30,7 @@ const PageTable& Table() {
       {},
       false,
       0,
-      {{"TDIV Mode", {"tdiv"}}, {"Exposure", {"sync", "TPRD", "TEXP", "tmax"}}, {"Strobe Output", {"TSOD"}}}});
+      {{"TDIV Mode", {"tdiv"}}, {"Exposure", {"sync", "TPRD", "TEXP", "tmax"}}, {"Strobe Output", {"TSOD"}}}}));
   return table;
 }
 

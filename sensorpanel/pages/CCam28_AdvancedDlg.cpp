@@ -45,7 +45,7 @@ Field UserIdSetOnly() {
 }  // namespace
 
 void RegisterCCam28_AdvancedDlg() {
-  static const PageTable table = Grouped(Wrapped([] {
+  static const PageTable table = ExchangedDecimals(Grouped(Wrapped([] {
     // The "zmod" value 7 has no item: the items after "0.25:1" send their
     // index + 1.
     Field ratio = ComboRow("Aspect Ratio:",
@@ -75,7 +75,7 @@ void RegisterCCam28_AdvancedDlg() {
   }()),
                                          {{"Scan Direction", {"hdir", "vdir"}},
                                           {"ROI", {"sroi", "rics", "ricc"}},
-                                          {"Time Delay Integration", {"zmod", "LDLY"}}});
+                                          {"Time Delay Integration", {"zmod", "LDLY"}}}));
   RegisterTablePage("CCam28_AdvancedDlg", table, [] { return std::make_unique<CCam28_AdvancedDlg>(table); });
 }
 

@@ -26,7 +26,8 @@ enum : UINT {
 constexpr int kEntries = 8192;
 
 const PageTable& Table() {
-  static const PageTable table = Wrapped(PageTable{
+  // "FFC" and "Manual FFC" share the first column, "DIP" has the second.
+  static const PageTable table = Grouped(Wrapped(PageTable{
       301,
       {// The correction is listed as "prnu" by older firmware, as "ffcr" by newer; "ffcr" wins.
        ReadFrom(RadioRow("Correction:", {"Disable", "Enable"}, {1001, 1002}, "prnu"), "ffcr"),
@@ -35,7 +36,7 @@ const PageTable& Table() {
        WaitRadio("Calibration Reference Mode:", {"Disable", "Enable"}, {1007, 1008}, "ffcm", 5000),
        EditRow("DREF:", {1009, 1010, 1011}, "dref", {128, 1023}),
        ActionRow("Init", 1012, "dcal=0", 15000),
-       ActionRow("Exec", 1013, "dcal=1", 15000),
+       OnSameRow(ActionRow("Exec", 1013, "dcal=1", 15000)),
        RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1", "Test Pattern2"}, {1014, 1015, 1016, 1017},
                 "dmod"),
        DecimalRow("Digital Gain:", {1018, 1019, 1020}, "dign", 0.01, 8, 0.001, "%.3f"),
@@ -43,11 +44,14 @@ const PageTable& Table() {
        Stepped(Aligned(EditRow("Offset:", {1024, 1025, 1026}, "ffcs", {0, kEntries - 1}), 16), 16),
        Stepped(Aligned(EditRow("Width:", {1027, 1028, 1029}, "ffcw", {1, kEntries}), 16), 16),
        ActionRow("Import Image", IDC_IMPORT, "", 0),
-       ActionRow("Start", IDC_START, "", 0),
+       OnSameRow(ActionRow("Start", IDC_START, "", 0)),
        PathRow("", IDC_IMAGE_PATH),
        ActionRow("Read File from Camera", IDC_READ_FILE, "", 0),
        ActionRow("Write File to Camera", IDC_WRITE_FILE, "", 0)},
-      {"dios", "dign", "dmod", "prnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr", "lpfw"}});
+      {"dios", "dign", "dmod", "prnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr", "lpfw"}}),
+      {{"FFC", {"#1001", "#1003", "#1004", "#1007", "#1009", "dcal=0", "dcal=1"}},
+       {"Manual FFC", {"#1032", "#1033", "#1034", "#1030", "#1031"}},
+       {"DIP", {"#1014", "#1018", "#1021", "#1024", "#1027"}}});
   return table;
 }
 

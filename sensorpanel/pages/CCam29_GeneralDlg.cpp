@@ -15,7 +15,7 @@ constexpr UINT kGainIds[] = {1004, 1005, 1006, 1007};
 constexpr std::pair<int, int> kGains[] = {{0, 132}, {0, 62}, {1, 132}, {1, 62}};
 
 const PageTable& Table() {
-  static const PageTable table = Wrapped([] {
+  static const PageTable table = ExchangedDecimals(Wrapped([] {
     // The line rate starts unshown, its applied value at the lower limit.
     Field rate = StartsAt(ReadFrom(DecimalRow("Linerate(Hz):", {1014, 1015, 1016}, "lrps", 0.01, 80000, 0.01, "%.2f",
                                               2000, OnSuccess::List, 3000),
@@ -57,7 +57,7 @@ const PageTable& Table() {
                       ReadFrom(EditRow("Analog Offset:", {1023, 1024, 1025}, "ANOS", {0, 1023}), "anos"), sync, rate,
                       period, exposure},
                      {"mdft", "anos", "sync", "texp", "tprd", "lrps", "bcpr"}};
-  }());
+  }()));
   return table;
 }
 

@@ -20,12 +20,15 @@ constexpr Row kRows[] = {
 };
 
 const PageTable& Table() {
-  static const PageTable table = Wrapped([] {
+  static const PageTable table = [] {
     std::vector<Field> fields;
     std::vector<std::string> order;
     UINT id = 1001;
-    for (const Row& r : kRows) {
-      fields.push_back(ReadFrom(EditRow(r.caption, {id, id + 1, id + 2}, r.key, r.range), std::string(">") + r.key));
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+      const Row& r = kRows[i];
+      Field f = ReadFrom(EditRow(r.caption, {id, id + 1, id + 2}, r.key, r.range), std::string(">") + r.key);
+      // The even pixels' edit stands beside the odd pixels' one of its colour.
+      fields.push_back(i % 6 < 3 ? f : OnSameRow(f));
       order.push_back(std::string(">") + r.key);
       id += 3;
     }
@@ -33,10 +36,19 @@ const PageTable& Table() {
     fields.push_back(ReadFrom(EditRow("Line Delay:", {1041, 1042, 1043}, "d", {-4, 4}), ">d"));
     fields.push_back(ReadFrom(ComboRow("Data Output:", {"Camera Data", "Test Pattern"}, 1044, "T"), ">T"));
     for (const char* key : {">t", ">d", ">T"}) order.push_back(key);
-    std::vector<FieldGroup> groups = {{"Gain", {}}, {"Offset", {}}, {"Parameter Setting", {"t", "d", "T"}}};
-    for (size_t i = 0; i < std::size(kRows); ++i) groups[i < 6 ? 0 : 1].members.push_back(kRows[i].key);
-    return Grouped(PageTable{159, std::move(fields), std::move(order)}, std::move(groups));
-  }());
+    // Per colour a row: the odd pixels' column, then the even pixels'.
+    std::vector<FieldGroup> groups = {{"Gain", {}, {"Odd Pixels", "Even Pixels"}},
+                                      {"Offset", {}, {"Odd Pixels", "Even Pixels"}},
+                                      {"Parameter Setting", {"t", "d", "T"}}};
+    for (size_t i = 0; i < std::size(kRows); ++i)
+      if (i % 6 < 3)
+        for (size_t column : {i, i + 3}) groups[i < 6 ? 0 : 1].members.push_back(kRows[column].key);
+    PageTable table = Grouped(PageTable{159, std::move(fields), std::move(order)}, std::move(groups));
+    // Both boxes' title and head lines and three rows each, and the three
+    // settings below: fourteen rows, all in one column.
+    table.rowsPerColumn = 14;
+    return table;
+  }();
   return table;
 }
 

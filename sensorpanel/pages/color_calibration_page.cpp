@@ -16,10 +16,10 @@ PageTable MakeTable(bool strobe, UINT idd) {
   fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"));
   fields.push_back(DecimalRow("Factor:", {2219, 2221, 2220}, "pxcf", -30, 30, 0.001, "%.3f"));
   // Red, red is the active edit until another takes the focus.
-  return FirstEditActive(Grouped(PageTable{idd, std::move(fields),
+  return ExchangedDecimals(FirstEditActive(Grouped(PageTable{idd, std::move(fields),
                                            {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb",
                                             "sclr", "lscf", "lscr", "pxcf"}},
-                                 {{"Spatial Correction", {"lscf", "lscr"}}, {"Parallax Correction", {"pxcf"}}}));
+                                 {{"Spatial Correction", {"lscf", "lscr"}}, {"Parallax Correction", {"pxcf"}}})));
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ PageTable MakeTable(bool family28) {
       WaitRadio("WB Correction:", {"Disable", "Enable"}, {1539, 1540}, "wbcr", 5000),
       clnk,
       LineScanBaudRow(1620)};
-  return Grouped(Wrapped(PageTable{family28 ? 266u : 374u, std::move(fields),
+  return ExchangedDecimals(Grouped(Wrapped(PageTable{family28 ? 266u : 374u, std::move(fields),
                                    {"emod", "pagn", "pclk", "sync", "clnk", "tmax", "wbcr", "wbpr", "wbpg", "wbpb", "baud",
                                     "texp", "tprd", "epid", "mexp"}}),
-                 {{"CameraLink", {"clnk", "baud"}}});
+                 {{"CameraLink", {"clnk", "baud"}}}));
 }
 
 class CColourGeneralPage : public CTablePage {

@@ -180,7 +180,7 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
     f.waitMs = 5000;
     return shown ? f : Hidden(f);
   };
-  return Grouped(PageTable{
+  return ExchangedDecimals(Grouped(PageTable{
       idd,
       {combo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 6100, "sync", true),
        combo("Max Line Rate:", {"68K", "55K"}, kMaxLineRate, "lrcl", showAll),
@@ -195,7 +195,7 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
       {"sync", "lrcl", "tprd", "texp", "tmax", "ftsc", "ftpr", "ftdl", "ftdp", "sopr", "sopu"}},
                  {{"Exposure", {"sync", "lrcl", "tprd", "texp", "tmax"}},
                   {"Line Trigger", {"ftsc", "ftpr", "ftdl", "ftdp"}},
-                  {"Strobe Output", {"sopr", "sopu"}}});
+                  {"Strobe Output", {"sopr", "sopu"}}}));
 }
 
 namespace {

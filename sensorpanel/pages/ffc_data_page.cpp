@@ -35,7 +35,7 @@ PageTable MakeTable() {
   dataMode.waitMs = 5000;
   Field selector = ComboRow("Selector:", {"1", "2", "3", "4", "5", "6", "7"}, 1985, "sffc");
   selector.values = {1, 2, 3, 4, 5, 6, 7};
-  return PageTable{
+  return ExchangedDecimals(PageTable{
       0,
       {WaitRadio("Correction:", {"Disable", "Enable"}, {1725, 1726}, "ffcr", 5000),
        LowPassCheckRow(IDC_LP_FILTER),
@@ -63,7 +63,7 @@ PageTable MakeTable() {
        ActionRow("Save FFC", IDC_SAVE, "", 8000),
        ActionRow("Export FFC Data", IDC_EXPORT, "", 0),
        ActionRow("Import FFC Data", IDC_IMPORT, "", 0)},
-      {"ffcr", "lpfw", "ffcm", "refr", "refg", "refb", "refc", "dmod", "dios", "dign", "ffcs", "ffcw", "sffc"}};
+      {"ffcr", "lpfw", "ffcm", "refr", "refg", "refb", "refc", "dmod", "dios", "dign", "ffcs", "ffcw", "sffc"}});
 }
 
 std::string Format(const char* format, int a, int b = 0) {

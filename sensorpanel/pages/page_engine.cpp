@@ -47,7 +47,8 @@ bool ParseInt(const char* s, int* value) {
 }
 
 std::string TrimDecimalZeros(std::string text) {
-  if (text.find('.') == std::string::npos) return text;
+  // The zeros of an exponent ("1.5e+20") are no decimals.
+  if (text.find('.') == std::string::npos || text.find_first_of("eE") != std::string::npos) return text;
   while (!text.empty() && text.back() == '0') text.pop_back();
   while (!text.empty() && text.back() == '.') text.pop_back();
   return text;
@@ -115,12 +116,14 @@ namespace {
 
 // A check box or button marked sameRow joins the row of the check box or
 // button shown before it; an edit without Set, the row of such an edit or
-// of a check box.
+// of a check box; an edit with Set, the row of such an edit.
 bool JoinsRow(const Field& f, const Field* previous) {
   const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
   const auto bare = [](const Field& g) { return IsEdit(g.kind) && !SetId(g); };
+  const auto withSet = [](const Field& g) { return IsEdit(g.kind) && SetId(g); };
   return f.sameRow && !f.hidden && previous &&
-         ((narrow(f) && narrow(*previous)) || (bare(f) && (bare(*previous) || previous->kind == FieldKind::Check)));
+         ((narrow(f) && narrow(*previous)) || (bare(f) && (bare(*previous) || previous->kind == FieldKind::Check)) ||
+          (withSet(f) && withSet(*previous)));
 }
 
 // A group member names a field by its key, or by "#" and its first id.
@@ -169,7 +172,8 @@ int CountRows(const PageTable& table) {
   const Field* previous = nullptr;
   for (int entry : LayoutOrder(table)) {
     if (entry < 0) {
-      if (GroupShown(table, -1 - entry)) ++rows;
+      const size_t g = static_cast<size_t>(-1 - entry);
+      if (GroupShown(table, g)) rows += table.groups[g].columns.empty() ? 1 : 2;
       previous = nullptr;
       continue;
     }
@@ -218,6 +222,9 @@ std::string PageTemplateText(const PageTable& table) {
   // edits, radio buttons as wide as their texts.
   const bool compact = visible > perColumn;
   const int labelWidth = compact ? 72 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 80 : 100;
+  const int setWidth = compact ? 28 : 30;
+  // An edit with its spin and Set, and the gap before what joins its row.
+  const int editSetSpan = editWidth + 14 + setWidth + 6;
   const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
   // Radio buttons are as wide as their widest text, the circle and a gap, at
   // least the standard width on a full page; compact columns drop that minimum.
@@ -263,11 +270,18 @@ std::string PageTemplateText(const PageTable& table) {
     if (entry < 0) {
       // A group's title line; the group stays in one column.
       const size_t g = static_cast<size_t>(-1 - entry);
-      const int lines = groupLines(g);
+      const std::vector<std::string>& heads = table.groups[g].columns;
+      const int lines = groupLines(g) + (heads.empty() ? 0 : 1);
       const bool shown = GroupShown(table, g);
       if (shown && compact && line % perColumn + 1 + lines > perColumn) line = (line / perColumn + 1) * perColumn;
-      boxes.push_back({g, line, kLeft + (line / perColumn) * columnWidth, lines, shown});
-      if (shown) ++line;
+      const int left = kLeft + (line / perColumn) * columnWidth;
+      boxes.push_back({g, line, left, lines, shown});
+      // The column heads stand over the edits of the rows below, on the line after the title.
+      for (size_t c = 0; c < heads.size(); ++c)
+        t << "    LTEXT " << Quoted(heads[c]) << ", " << kFirstColumnHeadId + 8 * g + c << ", "
+          << left + labelWidth + static_cast<int>(c) * editSetSpan << ", " << kTop + ((line + 1) % perColumn) * kRowHeight + 2
+          << ", " << editSetSpan - 6 << ", 10" << (shown ? "" : ", NOT WS_VISIBLE") << "\n";
+      if (shown) line += heads.empty() ? 1 : 2;
       previous = nullptr;
       continue;
     }
@@ -295,6 +309,7 @@ std::string PageTemplateText(const PageTable& table) {
       lastLine = at;
       if (!joined) line += linesOf(f);
       nextX = f.kind == FieldKind::Check  ? x + (boxRow ? checkWidth + 4 : 126)
+              : IsEdit(f.kind) && SetId(f) ? x + editSetSpan
               : IsEdit(f.kind)            ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
                                           : x + ButtonWidth(f) + 6;
     }
@@ -338,7 +353,7 @@ std::string PageTemplateText(const PageTable& table) {
             << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
             << hide << ", " << x + editWidth << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
-          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << (compact ? 28 : 30)
+          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << setWidth
             << ", 12" << hideStyle << "\n";
         break;
       }
@@ -550,6 +565,8 @@ void CTablePage::ShowField(const std::string& key, bool show) {
         if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr)
           any = any || (w->GetStyle() & WS_VISIBLE);
   box->ShowWindow(any ? SW_SHOW : SW_HIDE);
+  for (size_t c = 0; c < m_table.groups[g].columns.size(); ++c)
+    if (CWnd* head = GetDlgItem(static_cast<int>(kFirstColumnHeadId + 8 * g + c))) head->ShowWindow(any ? SW_SHOW : SW_HIDE);
 }
 
 void CTablePage::EnableField(const std::string& key, bool enable) {
@@ -599,7 +616,7 @@ void CTablePage::SetCheckState(UINT id, bool on) {
 void CTablePage::ShowChangedEdit(int f, double value) {
   const Field& field = m_table.fields[f];
   if (field.kind != FieldKind::Decimal || field.changedFormat.empty()) return ShowEdit(f, value);
-  SetDlgItemText(static_cast<int>(field.ids[0]), FormatDouble(field.changedFormat, value).c_str());
+  SetDlgItemText(static_cast<int>(field.ids[0]), TrimDecimalZeros(FormatDouble(field.changedFormat, value)).c_str());
 }
 
 void CTablePage::ShowEdit(int f, double value) {

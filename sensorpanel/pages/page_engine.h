@@ -66,6 +66,8 @@ struct TextMessages {
 constexpr UINT kFirstLabelId = 0xD000;
 // The box of a table's group g has the id kFirstGroupId + g.
 constexpr UINT kFirstGroupId = 0xD800;
+// The column head c of a table's group g has the id kFirstColumnHeadId + 8 g + c.
+constexpr UINT kFirstColumnHeadId = 0xDC00;
 
 struct Range {
   int lower = 0, upper = 0;
@@ -143,8 +145,8 @@ struct Field {
   // the buttons that join its row).
   std::string label;
   // Decimals: the form the edit shows after a clamp, a spin step or an
-  // accepted Set (empty: the shown form), untrimmed; the listing and a
-  // put-back keep theirs.
+  // accepted Set (empty: the shown form), trailing zeros dropped; the
+  // listing and a put-back keep theirs.
   std::string changedFormat;
   // Check boxes, radios and combos: a refused change leaves the control as
   // the user set it until the next listing (no spring back).
@@ -190,6 +192,9 @@ struct RegionPicture {
 struct FieldGroup {
   std::string title;
   std::vector<std::string> members;
+  // Heads on a line of their own below the title, one over each column of
+  // the edits (with Set) that share their rows.
+  std::vector<std::string> columns = {};
 };
 
 struct PageTable {
@@ -373,7 +378,8 @@ inline Field Labelled(Field f, std::string label) {
 }
 // A check box or button to the right of the one before it; an edit without
 // a Set button (and without a label) to the right of the edit before it,
-// when that has no Set button either, or of the check box before it.
+// when that has no Set button either, or of the check box before it; an
+// edit with a Set button to the right of the edit with a Set button before it.
 inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;
@@ -426,6 +432,19 @@ Field With(Field f, T Field::*rule, V value) {
 }
 inline PageTable ReadsControlsFirst(PageTable t) {
   t.readTakesControls = true;
+  return t;
+}
+// The decimals of a page whose data exchange shows a double in its own form
+// (a listed 1.2345 reads "1.2345"), but for those whose wire form is scaled
+// or whose shown form is given: a put-back, a clamp, a step and an accepted
+// Set show the row's format (or its put-back form), trailing zeros dropped.
+inline PageTable ExchangedDecimals(PageTable t) {
+  for (Field& f : t.fields) {
+    if (f.kind != FieldKind::Decimal || f.scale != 0 || !f.shownFormat.empty()) continue;
+    f.shownFormat = "%.15g";
+    if (f.restoreFormat.empty()) f.restoreFormat = f.format;
+    if (f.changedFormat.empty()) f.changedFormat = f.format;
+  }
   return t;
 }
 

@@ -86,7 +86,7 @@ PageTable Cam09AdvancedTable(bool cam10) {
                                     "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"};
   std::vector<UINT> modeIds = {1691, 1692, 1693, 1694, 1695, 1009, 1010};
   if (cam10) modes.pop_back(), modeIds.pop_back();
-  return Grouped(PageTable{
+  return ExchangedDecimals(Grouped(PageTable{
       cam10 ? 270u : 345u,
       {UpperRadio("CamLink Mode", modes, modeIds, "clnk"),
        UpperRadio("CamLink PixelClock", {"40M", "60M", "70M", "80M", "85M"}, {1696, 1697, 1698, 1699, 1700}, "pclk"),
@@ -95,7 +95,7 @@ PageTable Cam09AdvancedTable(bool cam10) {
        DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"),
        EditRow("Digital Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023})},
       {"clnk", "pclk", "dmod", "baud", "dios", "dign"}},
-                 {{"CamLink Serial Port", {"baud"}}});
+                 {{"CamLink Serial Port", {"baud"}}}));
 }
 
 PageTable Cam09GeneralTable(bool cam10) {
@@ -126,7 +126,7 @@ PageTable Cam09GeneralTable(bool cam10) {
     fields.push_back(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000));
     order = {"pagn", "trsc", "adgn", "anos", "sync", "txp2", "sxp2", "epid", "mexp", "texp", "tprd"};
   }
-  return PageTable{cam10 ? 271u : 404u, std::move(fields), std::move(order)};
+  return ExchangedDecimals(PageTable{cam10 ? 271u : 404u, std::move(fields), std::move(order)});
 }
 
 PageTable Cam09ViewTable(bool cam10) {
@@ -154,7 +154,7 @@ PageTable Cam05GeneralTable(bool cam05) {
                                        "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"};
   Field gain = RadioRow("Pre_ADC Gain:", {"x1", "x1.67", "x2", "x3.34"}, {1101, 1102, 1103, 1104}, "pagn");
   gain.waitMs = 5000;
-  return PageTable{
+  return ExchangedDecimals(PageTable{
       cam05 ? 288u : 293u,
       {gain, IndexCombo("Mode:", modes, 1105, "clnk", 5000), BaudRow(1106, LineScanRates()),
        RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {1107, 1108, 1109}, "sync"),
@@ -166,7 +166,7 @@ PageTable Cam05GeneralTable(bool cam05) {
       {},
       false,
       0,
-      {{"Gain", {"pagn"}}, {"CameraLink", {"clnk", "baud"}}, {"Exposure", {"sync", "tprd", "texp", "tmax"}}}};
+      {{"Gain", {"pagn"}}, {"CameraLink", {"clnk", "baud"}}, {"Exposure", {"sync", "tprd", "texp", "tmax"}}}});
 }
 
 // ---- General pages of families 09 and 10 ----
@@ -313,8 +313,8 @@ PageTable Cam05FfcTable(bool cam05) {
   fields.push_back(RadioRow("", {"Original", "Corrected", "Test Pattern1"}, {1701, 1702, 1703}, "dmod"));
   fields.push_back(DecimalRow("Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"));
   fields.push_back(EditRow("Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023}));
-  return Grouped(PageTable{cam05 ? 290u : 292u, std::move(fields), std::move(order)},
-                 {{"FFC", ffc}, {"Data Mode", {"#1701"}}, {"Digital Gain && Offset", {"#1674", "#1678"}}});
+  return ExchangedDecimals(Grouped(PageTable{cam05 ? 290u : 292u, std::move(fields), std::move(order)},
+                                   {{"FFC", ffc}, {"Data Mode", {"#1701"}}, {"Digital Gain && Offset", {"#1674", "#1678"}}}));
 }
 
 }  // namespace sensorpanel

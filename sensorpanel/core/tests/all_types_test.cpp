@@ -223,9 +223,12 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam23TecDlg", {{"CCD Target Temperature", "CCD Temperature", "TEC Control", "Fan Control"}, {"Range:"}}},
     // "Humidity" is shown for some types only.
     {"CCamera_TecDlg", {{"CCD Target Temperature", "CCD Temperature", "TEC Control"}, {"Range:"}}},
-    // "Odd Pixels" and "Even Pixels" over the gain and offset columns are not shown yet.
-    {"CCam30_GeneralDlg", {{"Gain", "Offset", "Parameter Setting"}, {}}},
-    {"CCam30_AdvancedDlg", {{"White Balance", "PRNU", "Parameter Setting"}, {}}},
+    {"CCam30_GeneralDlg",
+     {{"Gain", "Offset", "Parameter Setting"},
+      {"Odd Pixels", "Even Pixels", "Red:", "Green:", "Blue:", "Exposure Mode:", "Line Delay:", "Data Output:"}}},
+    // The listing's data mode shows the factory set.
+    {"CCam30_AdvancedDlg",
+     {{"White Balance", "PRNU", "Parameter Setting"}, {"R:", "G:", "B:", "Data Mode:", "Factory_R:"}}},
     {"CCam17_ROIDlg", {{}, {"Flip Image", "Subsampling Mode"}}},
     // Rows still to be written: these pages are listed so that the walk runs
     // them, but their boxes and labels are not checked yet.
@@ -270,16 +273,34 @@ const std::map<std::string, Layout> kLayout = {
     //
     // line-scan pages of families 09, 10, 16, 24, 26 and 29.
     //
-    {"CCam09_GeneralDlg", {}},
-    {"CCam09_ViewDlg", {}},
-    {"CCam10_GeneralDlg", {}},
-    {"CCam10_ViewDlg", {}},
-    {"CCam16_WhiteBalanceDlg", {}},
-    {"CCam24_AnalogOffsetDlg", {}},
-    {"CCam26_FFCDlg", {}},
-    {"CCam29_FFCDlg", {}},
-    {"CCam29_GeneralDlg", {}},
-    {"CCam29_ViewDlg", {}},
+    {"CCam09_GeneralDlg",
+     {{}, {"Trigger Source:", "Pre_ADC Gain:", "ADC Gain:", "Analog Offset:", "Sync Mode:", "Line Period(us):",
+           "Exposure Time(us):"}}},
+    {"CCam09_ViewDlg", {{}, {"Start:", "Width:", "Scan Direction:", "Binning Mode:"}}},
+    {"CCam10_GeneralDlg",
+     {{},
+      {"Trigger Source:", "Pre_ADC Gain:", "ADC Gain:", "Analog Offset:", "Sync Mode:", "Line Period(us):",
+       "Exposure Time(us):", "Exposure Id:"}}},
+    {"CCam10_ViewDlg", {{}, {"Start:", "Width:", "Scan Direction:", "Binning Mode:", "Vertical Binning Mode:"}}},
+    {"CCam16_WhiteBalanceDlg", {{}, {"R:", "G_R:", "G_B:", "B:", "Start:", "Width:"}}},
+    {"CCam24_AnalogOffsetDlg",
+     {{},
+      {"All lines:", "Line_R:", "Line_G:", "Line_B:", "Line_W:", "Odd_R:", "Even_R:", "Odd_G:", "Even_G:", "Odd_B:",
+       "Even_B:", "Offset_A:", "Offset_B:", "Offset_C:", "Offset_D:"}}},
+    {"CCam26_FFCDlg",
+     {{},
+      {"Correction:", "Width:", "Calibration Reference Mode:", "DREF:", "Offset:", "Lamp Select:", "FFC Lamp Mode:",
+       "Lamp Mode:", "1 Odd Gain:", "2 Odd Gain:", "3 Odd Gain:", "4 Odd Gain:", "1 Even Gain:", "2 Even Gain:",
+       "3 Even Gain:", "4 Even Gain:"}}},
+    {"CCam29_FFCDlg",
+     {{"FFC", "DIP", "Manual FFC"},
+      {"Correction:", "Width:", "Calibration Reference Mode:", "DREF:", "Data Mode:", "Digital Gain:", "Digital Offset:",
+       "Offset:"}}},
+    {"CCam29_GeneralDlg",
+     {{},
+      {"Noise Filter:", "Black Comp:", "Analog Gain:", "Analog Offset:", "Sync Mode:", "Linerate(Hz):",
+       "Line Period(us):", "Exposure Time(us):"}}},
+    {"CCam29_ViewDlg", {{}, {"Start:", "Width:", "Scan Direction:", "Binning Mode:", "Vertical Binning Mode:"}}},
     //
     // line-scan pages of families 33 and 35-45.
     //
@@ -463,6 +484,7 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
 // pages show them in English whatever the language.
 const std::set<std::pair<int, std::string>> kUntranslated = {
     {3, "Data Mode"},        {12, "Time Division Strobe"},
+    {12, "FFC"},             {12, "DIP"},
     {13, "Scan Direction"},  {14, "Scan Direction"},
     {16, "Scan Direction"},  {16, "CameraLink"},
     {16, "DIP"},             {27, "FFC"},

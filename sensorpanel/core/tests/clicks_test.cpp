@@ -437,6 +437,10 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
       {"alltypes/type23", "QV32KCL-36KC", 84, 23, 0, "CCam41_GeneralDlg", {{1651, "angn=2", true}}},
       // "Gamma": the camera's gamma correction off, the listed gamma set.
       {"alltypes/type46", "WZ8MSCL-63C", 93, 46, 4, "CCamera_SelectGammaLutDlg", {{1231, "sgam=0"}, {1068, "gama=1.00"}}},
+      // "FFC": Exec beside Init; "DIP": the last data mode.
+      {"alltypes/type12", "QE12KCL-123KM", 85, 12, 4, "CCam29_FFCDlg", {{1013, "dcal=1"}, {1017, "dmod=3"}}},
+      // "Gain" and "Offset": the even pixels' Set beside the odd pixels' (below, a gain typed there).
+      {"alltypes/type01", "QE9KCL-13KC", 86, 1, 0, "CCam30_GeneralDlg", {{1012, "grfe330"}, {1036, "obfe6"}}},
   };
   ClicksSession s("sensorpanel_clicks_boxes");
   screen::FakeInput input(s.session.Display());
@@ -471,6 +475,11 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
       ASSERT_TRUE(click(1806));
       EXPECT_TRUE(WaitFor([&] { return Sent(camera, "bcnt=7") && Sent(camera, "brun"); }))
           << "Start did not send bcnt=7 and brun";
+    }
+    if (p.type == 1) {
+      ASSERT_TRUE(s.TypeInto(1010, {"End", "BackSpace", "BackSpace", "BackSpace", "4", "0", "0"}, "400"));
+      ASSERT_TRUE(click(1012));
+      EXPECT_TRUE(WaitFor([&] { return Sent(camera, "grfe400"); })) << "Set did not send grfe400";
     }
     s.Shot(std::string("boxes_") + std::to_string(p.type) + "_" + p.page + ".png");
   }

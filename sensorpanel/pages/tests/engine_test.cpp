@@ -195,7 +195,8 @@ TEST(EngineRules, AReadTakesTheControlsWhereTheTableSays) {
 TEST(EngineRules, TrimDecimalZeros) {
   const std::pair<const char*, const char*> cases[] = {
       {"1.500", "1.5"}, {"2.000", "2"}, {"100", "100"}, {"0.0", "0"}, {"-3.250", "-3.25"},
-      {"12.500", "12.5"}, {"12.000", "12"}, {"0.000", "0"}, {"5..00", "5"}, {"120", "120"}};
+      {"12.500", "12.5"}, {"12.000", "12"}, {"0.000", "0"}, {"5..00", "5"}, {"120", "120"},
+      {"1.5e+20", "1.5e+20"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(TrimDecimalZeros(in), out) << in;
 }
 

@@ -48,15 +48,19 @@ const PageCases kPages[] = {
     {"CCam10_AdvancedDlg",
      "family10",
      {
-         {"a listed 10Tap checks no mode", 29, 0, {}, {"list"}, {{1674, "2.5"}, {1678, "5"}},
+         // A listed decimal shows in the data exchange's form, a put-back and a step in the row's.
+         {"a listed 10Tap checks no mode", 29, 0, {}, {"list"}, {{1674, "2.5126"}, {1678, "5"}},
           {1700, 1702}, {1691, 1692, 1693, 1694, 1695, 1009}},
+         {"a put-back digital gain has three decimals", 29, 0, {Type(1674, "3"), Focus(1678)}, {"list"},
+          {{1674, "2.513"}}},
+         {"a stepped digital gain has three decimals", 29, 0, {Spin(1680, 1)}, {"list"}, {{1674, "2.514"}}},
          {"digital offset clamped", 29, 0, {Type(1678, "-2000"), Leave(1678), Click(1683)},
           {"list", "dios=-1023"}, {{1678, "-1023"}}},
      }},
     {"CCam09_GeneralDlg",
      "family09",
      {
-         {"listing shown", 30, 0, {}, {"list"}, {{1672, "40"}, {1677, "20"}, {1685, "40.2"}, {1687, "30.5"}},
+         {"listing shown", 30, 0, {}, {"list"}, {{1672, "40"}, {1677, "20"}, {1685, "40.2"}, {1687, "30.55"}},
           {1670, 1003}, {1671}, {}, {{1684, 0}}},
          {"type 30 line period floor", 30, 0, {Type(1685, "10"), Leave(1685)}, {"list"}, {{1685, "19.4"}}},
          {"line period ceiling", 30, 0, {Type(1685, "2000000"), Leave(1685)}, {"list"}, {{1685, "1000000"}}},

@@ -528,6 +528,24 @@ const PageCases kFamily15And16[] = {
      }},
 };
 
+// A listing read while "Start:" of the white balance holds typed, unapplied
+// text: the page takes its controls first, so a listing without "wbcs"
+// leaves the text, and one with it shows the camera's value.
+TEST_F(LineScanPages, AWhiteBalanceListingKeepsWhatItLacks) {
+  const struct {
+    const char* typeFile;
+    const char* shown;
+  } cases[] = {{"family16", "2000"}, {"family15", "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typeFile);
+    OpenPage open("CCam16_WhiteBalanceDlg", c.typeFile, 6);
+    ASSERT_NE(open.page, nullptr);
+    Perform(open.host, *open.page, Type(6760, "2000"));
+    open.host.ReadListing();
+    EXPECT_EQ(Text(open.page, 6760), c.shown);
+  }
+}
+
 // The region of the family 15 and 16 General pages steps by 8 until the
 // first listing, by 16 from then on: 1004 is sent as 1000, then as 992.
 TEST_F(LineScanPages, TheRegionStepIsEightUntilTheFirstListing) {

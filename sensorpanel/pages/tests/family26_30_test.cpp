@@ -144,8 +144,10 @@ const PageCases kFamily29[] = {
     {"CCam29_GeneralDlg",
      "family29",
      {
+         // The listed exposure shows in the data exchange's form, a put-back in the row's.
          {"listing shown; pagn 1 with angn 62 is x8", 12, 0, {}, {"list"},
-          {{1014, "1234.57"}, {1017, "200"}, {1020, "30.5"}, {1023, "100"}, {1008, "10"}}, {1002, 1007}},
+          {{1014, "1234.57"}, {1017, "200"}, {1020, "30.55"}, {1023, "100"}, {1008, "10"}}, {1002, 1007}},
+         {"a put-back exposure has one decimal", 12, 0, {Type(1020, "40"), Focus(1017)}, {"list"}, {{1020, "30.6"}}},
          {"x4 sends the pair", 12, 0, {Click(1006)}, {"list", "PAGN=1", "ANGN=132"}, {}, {1006}, {1007}, {}, {},
           "Set Analog Gain x4 Success"},
          {"a refused pre-ADC gain sends no ADC code", 12, 0, {Refuse("PAGN"), Click(1006)}, {"list", "PAGN=1"}, {},
