@@ -126,7 +126,7 @@ const std::map<std::string, Layout> kLayout = {
     {"CCam32_GeneralBlackDlg", {{"Analog Gain", "Scan Direction", "ROI", "Camera Link"}, {}}},
     {"CCam33_GeneralBlackDlg", {{"Analog Gain", "Scan Direction", "ROI", "Camera Link"}, {}}},
     {"CCam47_GeneralBlackDlg", {{"Analog", "ROI", "Camera Link"}, {"BaudRate:"}}},
-    {"CCam31_FfcBlackDlg", {{"FFC", "DIP"}, {"BaudRate:"}}},
+    {"CCam31_FfcBlackDlg", {{"FFC", "DIP"}, {"BaudRate:", "Dark Correction:"}}},
     {"CCam33_FfcBlackDlg", {{"FFC", "DIP"}, {"BaudRate:"}}},
     {"CCam33_FfcDlg", {{"FFC", "DIP"}, {"BaudRate:"}}},
     {"CCam20_GeneralDlg", {{"Trigger Source", "Frame Trigger And Strobe", "Camera Link"}, {}}},

@@ -201,7 +201,8 @@ const PageCases kAdvancedAndDip[] = {
           {2424}},
          {"dark correction lists", 10, 0, {Click(2818)}, {"list", "drcr=1", "list"}, {}, {2818}, {2819}},
          {"Exec sends FFCL=1 without Init", 10, 0, {Click(2434)}, {"list", "FFCL=1"}},
-         {"Init", 10, 0, {Click(2433), Click(2442)}, {"list", "FFCL=0", "DRCL=0"}},
+         {"the calibration steps", 10, 0, {Click(2433), Click(2442), Click(2443)},
+          {"list", "FFCL=0", "DRCL=0", "DRCL=1"}},
      }},
     {"CCam33_FfcBlackDlg",
      "family33",
@@ -806,6 +807,40 @@ TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
     static_cast<CComboBox*>(open.page->GetDlgItem(2435))->GetLBText(2, item);
     EXPECT_EQ(item.str(), third);
     EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+}
+
+// The dark calibration's Init and Exec stand on the "Dark Correction:" row,
+// right of its radios and inside the "FFC" box.
+TEST_F(LineScanIII, TheDarkCalibrationButtonsStandOnTheDarkCorrectionRow) {
+  OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
+  ASSERT_NE(open.page, nullptr);
+  auto rect = [&](int id) {
+    CRect rc;
+    open.page->GetDlgItem(id)->GetWindowRect(&rc);
+    return rc;
+  };
+  CWnd* box = GroupBox(open.page, "FFC");
+  ASSERT_NE(box, nullptr);
+  CRect frame;
+  box->GetWindowRect(&frame);
+  CRect label;
+  for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+    CString text;
+    w->GetWindowText(text);
+    if (text.str() == "Dark Correction:") w->GetWindowRect(&label);
+  }
+  ASSERT_FALSE(label.IsRectEmpty()) << "no \"Dark Correction:\" label";
+  const CRect enable = rect(2818);
+  int left = enable.right;
+  for (int id : {2442, 2443}) {
+    const CRect rc = rect(id);
+    EXPECT_TRUE(rc.top < enable.bottom && enable.top < rc.bottom && rc.top < label.bottom && label.top < rc.bottom)
+        << id << " is not on the row";
+    EXPECT_GE(rc.left, left) << id;
+    EXPECT_TRUE(rc.left >= frame.left && rc.right <= frame.right && rc.top >= frame.top && rc.bottom <= frame.bottom)
+        << id << " leaves the box";
+    left = rc.right;
   }
 }
 
