@@ -790,6 +790,68 @@ TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
   EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9", "URID=Line 2 / #7+(x)"}));
 }
 
+// A copy of a type file in the test's folder whose listing holds other
+// values: each key listed with its new value, or left out (no value).
+std::string TypeFileWith(const std::string& typeFile, const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+  std::ifstream in(TypeFile(typeFile));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string type = text.str();
+  for (const auto& [key, value] : values) {
+    const size_t at = type.find("\n" + key + "=");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << typeFile << " lists no " << key;
+      continue;
+    }
+    const size_t end = value.empty() ? type.find('\n', at + 1) : type.find(" |", at);
+    type.replace(at, end - at, value.empty() ? "" : "\n" + key + "=" + value);
+  }
+  const std::string file = ::testing::TempDir() + name + ".ini";
+  std::ofstream(file) << type;
+  return file;
+}
+
+// The white-balance page counts "R:" as its active edit from the start: a
+// value its spin wrote, with no edit ever focused, goes back when another
+// gain is set, and is neither sent nor kept.
+TEST_F(LineScanIII, TheWhiteBalanceRedGainIsTheActiveEditFromTheStart) {
+  OpenPage open("CCam33_WhiteBalanceDlg", "family33", 5);
+  ASSERT_NE(open.page, nullptr);
+  open.page->SetDlgItemText(2448, "700");  // what the R spin's arrow writes into its edit
+  Perform(open.host, *open.page, Click(2453));
+  EXPECT_EQ(Text(open.page, 2448), "4096");
+  Perform(open.host, *open.page, Click(2450));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"list", "wbgr=4096", "wbrd=4096"}));
+}
+
+// Pages that read their controls first: an unapplied value typed into an
+// edit whose key the listing lacks is still shown after the next listing;
+// the keys listed show the camera's values.
+TEST_F(LineScanIII, AReadKeepsWhatTheListingLacks) {
+  struct Lacking {
+    const char *page, *typeFile;
+    int type;
+    const char* key;  // left out of the listing
+    int edit, listedEdit;
+    const char* listedText;
+  };
+  const Lacking cases[] = {
+      {"CCam33_WhiteBalanceDlg", "family33", 5, "wbgr", 2451, 2448, "4096"},
+      {"CCam47_AdvancedDlg", "family47", 3, "ladc", 2781, 2775, "10"},
+  };
+  for (const Lacking& c : cases) {
+    SCOPED_TRACE(c.page);
+    OpenPage open(c.page, TypeFileWith(c.typeFile, std::string(c.page) + "_lacking", {{c.key, ""}}), c.type);
+    ASSERT_NE(open.page, nullptr);
+    Perform(open.host, *open.page, Type(c.listedEdit, "3"));
+    Perform(open.host, *open.page, Type(c.edit, "123"));
+    open.host.ReadListing();
+    EXPECT_EQ(Text(open.page, c.edit), "123");
+    EXPECT_EQ(Text(open.page, c.listedEdit), c.listedText);
+  }
+}
+
 TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
   {
     OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
@@ -844,24 +906,29 @@ TEST_F(LineScanIII, TheDarkCalibrationButtonsStandOnTheDarkCorrectionRow) {
   }
 }
 
-// Family 36 takes the listed gain less one and the clock's place in the
-// code table: a gain past the list or a code past the table selects nothing.
-TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
-  std::ifstream in(TypeFile("family35"));
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string type = text.str();
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\npclk=1 |", "\npclk=5 |"}, {"\nangn=2 |", "\nangn=5 |"}}) {
-    const size_t at = type.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    type.replace(at, from.size(), to);
+// A listed value that names no entry of a list selects none: family 36's
+// gain less one and clock code, and the index lists of the TDI Advanced page.
+TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
+  struct Past {
+    const char *page, *typeFile;
+    int type;
+    std::vector<std::pair<std::string, std::string>> listed;  // key, value
+    std::vector<int> combos;
+  };
+  const Past cases[] = {
+      {"CCam36_GeneralDlg", "family35", 11, {{"pclk", "5"}, {"angn", "5"}}, {1652, 1651}},
+      {"CCam48_AdvancedDlg",
+       "family47",
+       3,
+       {{"fsyn", "3"}, {"ftpr", "2"}, {"hdir", "2"}, {"vdir", "2"}, {"lmod", "3"}},
+       {2764, 2774, 2759, 2760, 2836}},
+  };
+  for (const Past& c : cases) {
+    SCOPED_TRACE(c.page);
+    OpenPage open(c.page, TypeFileWith(c.typeFile, std::string(c.page) + "_past_lists", c.listed), c.type);
+    ASSERT_NE(open.page, nullptr);
+    for (int id : c.combos) EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(id))->GetCurSel(), -1) << id;
   }
-  const std::string file = ::testing::TempDir() + "family36_past_lists.ini";
-  std::ofstream(file) << type;
-  OpenPage open("CCam36_GeneralDlg", file, 11);
-  ASSERT_NE(open.page, nullptr);
-  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1652))->GetCurSel(), -1);
-  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
 }
 
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
