@@ -907,7 +907,8 @@ TEST_F(LineScanIII, TheDarkCalibrationButtonsStandOnTheDarkCorrectionRow) {
 }
 
 // A listed value that names no entry of a list selects none: family 36's
-// gain less one and clock code, and the index lists of the TDI Advanced page.
+// gain less one and clock code, the index lists of the TDI Advanced page and
+// the colour family 33's tap number less one.
 TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
   struct Past {
     const char *page, *typeFile;
@@ -922,6 +923,8 @@ TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
        3,
        {{"fsyn", "3"}, {"ftpr", "2"}, {"hdir", "2"}, {"vdir", "2"}, {"lmod", "3"}},
        {2764, 2774, 2759, 2760, 2836}},
+      // Type 5's tap number is the listed number less one.
+      {"CCam33_GeneralDlg", "family33", 5, {{"clnk", "5"}}, {2405}},
   };
   for (const Past& c : cases) {
     SCOPED_TRACE(c.page);
