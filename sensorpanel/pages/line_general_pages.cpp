@@ -92,6 +92,8 @@ PageTable MakeTable(Form form) {
       Field analog = RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {1642, 1643, 1644, 1645}, "angn", OnSuccess::List, 5000);
       analog.values = {1, 2, 4, 8};
       analog.waitMs = 8000;
+      // A listed gain of none of these keeps the button shown.
+      analog.unlistedClears = false;
       // A refused gain button stays selected until the next listing.
       fields.push_back(RefusedStays(analog));
     } else {

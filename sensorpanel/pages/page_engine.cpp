@@ -741,6 +741,11 @@ void CTablePage::ReadCameraParams(int) {
         break;
       default:
         if (!host->GetParamInt(key.c_str(), &v)) break;
+        // A radio group whose buttons stand for values may keep its button
+        // when the listed value is none of them.
+        if (field.kind == FieldKind::Radio && !field.unlistedClears && !m_values[f].empty() &&
+            std::find(m_values[f].begin(), m_values[f].end(), v) == m_values[f].end())
+          break;
         m_shown[f] = v;
         if (field.kind == FieldKind::Check) m_shown[f] = v != 0;
         if (field.kind == FieldKind::Edit) m_applied[f] = v;

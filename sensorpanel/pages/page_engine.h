@@ -127,8 +127,9 @@ struct Field {
   bool restoreKeepsZeros = false;
   // Decimals: the listing's value is taken as a whole number.
   bool readWhole = false;
-  // Index combos: a listed value that names no item leaves none selected
-  // (else the selection stays as it was).
+  // Index combos (and radios whose buttons stand for values): a listed value
+  // that names no item leaves none selected (else the selection stays as it
+  // was).
   bool unlistedClears = true;
   // Baud lists: the page keeps the chosen entry before "BAUD=" is sent, so
   // the list shows it whatever the outcome (else only once the camera took

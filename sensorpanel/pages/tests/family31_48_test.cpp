@@ -728,6 +728,21 @@ TEST_F(LineScanIII, TheAnalogGainOfFamilies40And41IsTheListedValueHalved) {
   }
 }
 
+// Families 42 and 43 show the gains 1, 2, 4 and 8 by their buttons; a listed
+// gain of none of them leaves the button shown before.
+TEST_F(LineScanIII, TheGainButtonsOfFamilies42And43KeepTheirChoiceForOtherGains) {
+  for (const auto& [pageClass, model] : {std::pair{"CCam42_GeneralDlg", "QV32KCL-83KT4"}, std::pair{"CCam43_GeneralDlg", ""}}) {
+    OpenPage open(pageClass, "family35", 24, 0, model);
+    ASSERT_NE(open.page, nullptr) << pageClass;
+    for (const auto& [value, button] : {std::pair{2, 1643}, std::pair{3, 1643}, std::pair{1, 1642}, std::pair{5, 1642}}) {
+      ASSERT_TRUE(open.host.SendCommand(("angn=" + std::to_string(value)).c_str(), 2000, 1));
+      open.host.ReadListing();
+      for (int id : {1642, 1643})
+        EXPECT_EQ(open.page->IsDlgButtonChecked(id), id == button ? 1u : 0u) << pageClass << " " << value << " " << id;
+    }
+  }
+}
+
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
   {
     OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
