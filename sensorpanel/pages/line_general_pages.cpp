@@ -46,9 +46,11 @@ PageTable MakeTable(Form form) {
   const bool cam38 = form == Form::Cam38, cam40 = form == Form::Cam40, cam44 = form == Form::Cam44;
   const bool cam36 = form == Form::Cam36, cam42 = form == Form::Cam42, cam45 = form == Form::Cam45;
   const bool colour = Colour(form), wide = form == Form::Cam40 || form == Form::Cam41;
+  // A spin step of the timing is clamped to the edit's limits again.
   auto timing = [](const char* caption, std::vector<UINT> ids, const char* key, const char* read, double lo, double hi,
                    OnSuccess after) {
-    return ReadFrom(DecimalRow(caption, std::move(ids), key, lo, hi, 0.01, "%.3f", 2000, after, 5000), read);
+    return With(ReadFrom(DecimalRow(caption, std::move(ids), key, lo, hi, 0.01, "%.3f", 2000, after, 5000), read),
+                &Field::stepClamps, true);
   };
   auto gain = [](const char* caption, std::vector<UINT> ids, const char* key, const char* read) {
     return ReadFrom(EditRow(caption, std::move(ids), key, {256, 4096}, 5000), read);
