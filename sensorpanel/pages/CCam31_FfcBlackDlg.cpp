@@ -55,7 +55,8 @@ PageTable MakeTable(FfcStyle style) {
   if (cam31) {
     fields.push_back(With(RadioRow("Dark Correction:", {"Disable", "Enable"}, {2819, 2818}, "drcr", OnSuccess::List, 5000),
                           &Field::listingWins, true));
-    fields.push_back(ActionRow("Init", 2442, "DRCL=0", 15000));
+    // The dark calibration's Init and Exec stand on the correction's row.
+    fields.push_back(OnSameRow(ActionRow("Init", 2442, "DRCL=0", 15000)));
     fields.push_back(OnSameRow(ActionRow("Exec", 2443, "DRCL=1", 15000)));
   }
   PageTable table{cam31 ? 348u : colour ? 426u : 417u, std::move(fields),
@@ -65,6 +66,9 @@ PageTable MakeTable(FfcStyle style) {
                    {"ffcr", "#" + std::to_string(IDC_LP_FILTER), "lpfw", "ffcm", "dref", "refr", "refg", "refb", "ffcs",
                     "ffcw", "FFCL=0", "#" + std::to_string(IDC_FFC_EXEC), "drcr", "DRCL=0", "DRCL=1"}},
                   {"DIP", {"dmod", "baud", "dign", "dios"}}};
+  // Family 31 lays both boxes out at the page's full width, one below the
+  // other, so that the dark correction's row holds its buttons.
+  if (cam31) table.rowsPerColumn = 15;
   return table;
 }
 

@@ -115,15 +115,16 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 namespace {
 
 // A check box or button marked sameRow joins the row of the check box or
-// button shown before it; an edit without Set, the row of such an edit or
-// of a check box; an edit with Set, the row of such an edit.
+// button shown before it (a button, of a radio row too); an edit without
+// Set, the row of such an edit or of a check box; an edit with Set, the row
+// of such an edit.
 bool JoinsRow(const Field& f, const Field* previous) {
   const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
   const auto bare = [](const Field& g) { return IsEdit(g.kind) && !SetId(g); };
   const auto withSet = [](const Field& g) { return IsEdit(g.kind) && SetId(g); };
   return f.sameRow && !f.hidden && previous &&
-         ((narrow(f) && narrow(*previous)) || (bare(f) && (bare(*previous) || previous->kind == FieldKind::Check)) ||
-          (withSet(f) && withSet(*previous)));
+         ((narrow(f) && narrow(*previous)) || (f.kind == FieldKind::Button && previous->kind == FieldKind::Radio) ||
+          (bare(f) && (bare(*previous) || previous->kind == FieldKind::Check)) || (withSet(f) && withSet(*previous)));
 }
 
 // A group member names a field by its key, or by "#" and its first id.
@@ -304,18 +305,20 @@ std::string PageTemplateText(const PageTable& table) {
     const bool labelled = ownLabel ? !f.label.empty() : !(joined && IsEdit(f.kind));
     const std::string& labelText = ownLabel ? f.label : f.caption;
     const int x = labelled ? left + labelWidth : left;
+    const int option = optionWidth(f), perLine = optionsPerLine(f);
     if (!f.hidden) {
       previous = &f;
       lastLine = at;
       if (!joined) line += linesOf(f);
-      nextX = f.kind == FieldKind::Check  ? x + (boxRow ? checkWidth + 4 : 126)
-              : IsEdit(f.kind) && SetId(f) ? x + editSetSpan
-              : IsEdit(f.kind)            ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
-                                          : x + ButtonWidth(f) + 6;
+      // A button joining a radio row goes on after the row's first line.
+      nextX = f.kind == FieldKind::Check    ? x + (boxRow ? checkWidth + 4 : 126)
+              : IsEdit(f.kind) && SetId(f)  ? x + editSetSpan
+              : IsEdit(f.kind)              ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
+              : f.kind == FieldKind::Radio  ? x + perLine * option + 2
+                                            : x + ButtonWidth(f) + 6;
     }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int option = optionWidth(f), perLine = optionsPerLine(f);
     if (!f.hidden) {
       right = std::max(right, f.kind == FieldKind::Radio    ? x + perLine * option
                               : f.kind == FieldKind::Combo  ? x + comboWidth
@@ -757,8 +760,8 @@ void CTablePage::ReadCameraParams(int) {
         if (!host->GetParamInt(key.c_str(), &v)) break;
         // A value no button of a mapped group stands for checks none, or
         // leaves the choice where the row says so.
-        if (field.kind == FieldKind::Radio && !field.unlistedClears && !field.values.empty() &&
-            std::find(field.values.begin(), field.values.end(), v) == field.values.end())
+        if (field.kind == FieldKind::Radio && !field.unlistedClears && !m_values[f].empty() &&
+            std::find(m_values[f].begin(), m_values[f].end(), v) == m_values[f].end())
           break;
         m_shown[f] = v;
         if (field.kind == FieldKind::Check) m_shown[f] = v != 0;

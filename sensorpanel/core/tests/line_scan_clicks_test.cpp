@@ -3,8 +3,9 @@
 // mode on the colour General pages; on the ROI view page a click into the
 // user ID edit leaves a typed, unapplied ROI start, which its Set then sends;
 // the DIP group's baud list shows the entry it had again when a radio of the
-// page writes the controls after a rate was chosen. The LUT editor writes an
-// imported pair with a negative value.
+// page writes the controls after a rate was chosen; the dark correction's
+// row sends its steps; a white-balance gain's arrow is put back by another
+// gain's Set. The LUT editor writes an imported pair with a negative value.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,44 @@ TEST(SensorpanelLineScanClicks, TdiGainArrowTakesTheFocusAndPutsBackATypedOffset
   EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "DIGN=2.001"); })) << "Return did not apply the stepped gain";
   EXPECT_FALSE(Sent(open.camera, "dios=7"));
   open.Shot("type3_dip_gain_spin.png");
+}
+
+// Type 10's DIP page: the dark calibration's Init and Exec, on the Dark
+// Correction row, send its two steps; the row's Disable turns the
+// correction off and asks for the listing.
+TEST(SensorpanelLineScanClicks, TheDarkCorrectionRowSendsItsSteps) {
+  OpenedCamera open("alltypes/type10", "", {}, 143);
+  ASSERT_EQ(open.opened, std::vector<int>{10});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam31_FfcBlackDlg"), 9);
+  const size_t listed = open.camera.camera.CommandLog().size();
+  for (const auto& [id, command] : {std::pair<unsigned, const char*>{2442, "DRCL=0"}, {2443, "DRCL=1"}, {2819, "drcr=0"}}) {
+    ASSERT_TRUE(open.Click(id)) << id;
+    EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, command); })) << command << " was not sent";
+  }
+  ASSERT_TRUE(WaitFor([&] { return open.camera.camera.CommandLog().size() >= listed + 4; }));
+  ASSERT_TRUE(sensorpanel::test::Idle(open.session));
+  const std::vector<std::string> log = open.camera.camera.CommandLog();
+  EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(listed), log.end()),
+            (std::vector<std::string>{"DRCL=0", "DRCL=1", "drcr=0", "list"}));
+  open.Shot("type10_dark_correction.png");
+}
+
+// Type 5's White Balance page: a click on the R gain's up arrow writes its
+// edit, which has never had the focus; R is the page's active edit from the
+// start, so setting G puts R's listed gain back and sends only G.
+TEST(SensorpanelLineScanClicks, TheWhiteBalanceRedArrowIsPutBackBySettingGreen) {
+  OpenedCamera open("alltypes/type05", "", {{"wbrd", "4096"}, {"wbgr", "2048"}}, 147);
+  ASSERT_EQ(open.opened, std::vector<int>{5});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam33_WhiteBalanceDlg"), 9);
+  const std::vector<int> spin = open.session.Ask("ctlrect 2449")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  open.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  ASSERT_TRUE(WaitFor([&] { return open.Text(2448) == "4097"; })) << open.Text(2448);
+  ASSERT_TRUE(open.Click(2453));  // G's Set
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "wbgr=2048"); })) << "G was not sent";
+  EXPECT_TRUE(WaitFor([&] { return open.Text(2448) == "4096"; })) << "the arrow's R stayed: " << open.Text(2448);
+  EXPECT_FALSE(Sent(open.camera, "wbrd=4097"));
+  open.Shot("type5_white_balance_arrow.png");
 }
 
 // The LUT editor of type 34: a file's pair with a negative value is kept in

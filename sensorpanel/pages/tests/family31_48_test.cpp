@@ -199,7 +199,8 @@ const PageCases kAdvancedAndDip[] = {
           {2424}},
          {"dark correction lists", 10, 0, {Click(2818)}, {"list", "drcr=1", "list"}, {}, {2818}, {2819}},
          {"Exec sends FFCL=1 without Init", 10, 0, {Click(2434)}, {"list", "FFCL=1"}},
-         {"Init", 10, 0, {Click(2433), Click(2442)}, {"list", "FFCL=0", "DRCL=0"}},
+         {"the calibration steps", 10, 0, {Click(2433), Click(2442), Click(2443)},
+          {"list", "FFCL=0", "DRCL=0", "DRCL=1"}},
      }},
     {"CCam33_FfcBlackDlg",
      "family33",
@@ -535,6 +536,9 @@ const PageCases kColourGeneral[] = {
          {"a refused gain button stays selected", 24, 0, {Refuse("angn"), Check(1642, true)}, {"list", "angn=1"}, {},
           {1642}},
          {"the exposure spin stops at 3.2", 24, 0, {Type(1639, "3.1"), Spin(1640, -1)}, {"list"}, {{1639, "3.2"}}},
+         {"a period below its limit, stepped up, is clamped to it", 24, 0, {Type(1636, "5"), Spin(1637, 1)}, {"list"},
+          {{1636, "10"}}},
+         {"so is a rate", 24, 0, {Type(1646, "1"), Spin(1647, 1)}, {"list"}, {{1646, "15.625"}}},
      }},
     {"CCam45_GeneralDlg",
      "family35",
@@ -739,6 +743,21 @@ TEST_F(LineScanIII, TheAnalogGainOfFamilies40And41IsTheListedValueHalved) {
   }
 }
 
+// Families 42 and 43 show the gains 1, 2, 4 and 8 by their buttons; a listed
+// gain of none of them leaves the button shown before.
+TEST_F(LineScanIII, TheGainButtonsOfFamilies42And43KeepTheirChoiceForOtherGains) {
+  for (const auto& [pageClass, model] : {std::pair{"CCam42_GeneralDlg", "QV32KCL-83KT4"}, std::pair{"CCam43_GeneralDlg", ""}}) {
+    OpenPage open(pageClass, "family35", 24, 0, model);
+    ASSERT_NE(open.page, nullptr) << pageClass;
+    for (const auto& [value, button] : {std::pair{2, 1643}, std::pair{3, 1643}, std::pair{1, 1642}, std::pair{5, 1642}}) {
+      ASSERT_TRUE(open.host.SendCommand(("angn=" + std::to_string(value)).c_str(), 2000, 1));
+      open.host.ReadListing();
+      for (int id : {1642, 1643})
+        EXPECT_EQ(open.page->IsDlgButtonChecked(id), id == button ? 1u : 0u) << pageClass << " " << value << " " << id;
+    }
+  }
+}
+
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
   {
     OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
@@ -801,6 +820,46 @@ TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
   EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9", "URID=Line 2 / #7+(x)"}));
 }
 
+// The white-balance page counts "R:" as its active edit from the start: a
+// value its spin wrote, with no edit ever focused, goes back when another
+// gain is set, and is neither sent nor kept.
+TEST_F(LineScanIII, TheWhiteBalanceRedGainIsTheActiveEditFromTheStart) {
+  OpenPage open("CCam33_WhiteBalanceDlg", "family33", 5);
+  ASSERT_NE(open.page, nullptr);
+  open.page->SetDlgItemText(2448, "700");  // what the R spin's arrow writes into its edit
+  Perform(open.host, *open.page, Click(2453));
+  EXPECT_EQ(Text(open.page, 2448), "4096");
+  Perform(open.host, *open.page, Click(2450));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"list", "wbgr=4096", "wbrd=4096"}));
+}
+
+// Pages that read their controls first: an unapplied value typed into an
+// edit whose key the listing lacks is still shown after the next listing;
+// the keys listed show the camera's values.
+TEST_F(LineScanIII, AReadKeepsWhatTheListingLacks) {
+  struct Lacking {
+    const char *page, *typeFile;
+    int type;
+    const char* key;  // left out of the listing
+    int edit, listedEdit;
+    const char* listedText;
+  };
+  const Lacking cases[] = {
+      {"CCam33_WhiteBalanceDlg", "family33", 5, "wbgr", 2451, 2448, "4096"},
+      {"CCam47_AdvancedDlg", "family47", 3, "ladc", 2781, 2775, "10"},
+  };
+  for (const Lacking& c : cases) {
+    SCOPED_TRACE(c.page);
+    OpenPage open(c.page, TypeFileWith(c.typeFile, {{c.key, ""}}, std::string(c.page) + "_lacking.ini"), c.type);
+    ASSERT_NE(open.page, nullptr);
+    Perform(open.host, *open.page, Type(c.listedEdit, "3"));
+    Perform(open.host, *open.page, Type(c.edit, "123"));
+    open.host.ReadListing();
+    EXPECT_EQ(Text(open.page, c.edit), "123");
+    EXPECT_EQ(Text(open.page, c.listedEdit), c.listedText);
+  }
+}
+
 TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
   {
     OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
@@ -821,26 +880,66 @@ TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
   }
 }
 
-// Family 36 takes the listed gain less one and the clock's place in the
-// code table: a gain past the list or a code past the table selects nothing.
-TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
-  OpenPage open("CCam36_GeneralDlg", TypeFileWith("family35", {{"pclk", "5"}, {"angn", "5"}}, "family36_past_lists.ini"),
-                11);
+// The dark calibration's Init and Exec stand on the "Dark Correction:" row,
+// right of its radios and inside the "FFC" box.
+TEST_F(LineScanIII, TheDarkCalibrationButtonsStandOnTheDarkCorrectionRow) {
+  OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
   ASSERT_NE(open.page, nullptr);
-  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1652))->GetCurSel(), -1);
-  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
+  auto rect = [&](int id) {
+    CRect rc;
+    open.page->GetDlgItem(id)->GetWindowRect(&rc);
+    return rc;
+  };
+  CWnd* box = GroupBox(open.page, "FFC");
+  ASSERT_NE(box, nullptr);
+  CRect frame;
+  box->GetWindowRect(&frame);
+  CRect label;
+  for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+    CString text;
+    w->GetWindowText(text);
+    if (text.str() == "Dark Correction:") w->GetWindowRect(&label);
+  }
+  ASSERT_FALSE(label.IsRectEmpty()) << "no \"Dark Correction:\" label";
+  const CRect enable = rect(2818);
+  int left = enable.right;
+  for (int id : {2442, 2443}) {
+    const CRect rc = rect(id);
+    EXPECT_TRUE(rc.top < enable.bottom && enable.top < rc.bottom && rc.top < label.bottom && label.top < rc.bottom)
+        << id << " is not on the row";
+    EXPECT_GE(rc.left, left) << id;
+    EXPECT_TRUE(rc.left >= frame.left && rc.right <= frame.right && rc.top >= frame.top && rc.bottom <= frame.bottom)
+        << id << " leaves the box";
+    left = rc.right;
+  }
 }
 
-// Families 42 and 43 show the gains 1, 2, 4 and 8 as buttons: a listed gain
-// of no button leaves the one chosen.
-TEST_F(LineScanIII, AListedGainOfNoButtonLeavesTheChoice) {
-  OpenPage open("CCam43_GeneralDlg", "family35", 24);
-  ASSERT_NE(open.page, nullptr);
-  EXPECT_TRUE(open.page->IsDlgButtonChecked(1643));  // the listed 2
-  ASSERT_TRUE(open.host.SendCommand("angn=3", 2000, 1));
-  open.host.ReadListing();
-  EXPECT_TRUE(open.page->IsDlgButtonChecked(1643));
-  EXPECT_FALSE(open.page->IsDlgButtonChecked(1642));
+// A listed value that names no entry of a list selects none: family 36's
+// gain less one and clock code, the index lists of the TDI Advanced page and
+// the colour family 33's tap number less one.
+TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
+  struct Past {
+    const char *page, *typeFile;
+    int type;
+    std::vector<std::pair<std::string, std::string>> listed;  // key, value
+    std::vector<int> combos;
+  };
+  const Past cases[] = {
+      {"CCam36_GeneralDlg", "family35", 11, {{"pclk", "5"}, {"angn", "5"}}, {1652, 1651}},
+      {"CCam48_AdvancedDlg",
+       "family47",
+       3,
+       {{"fsyn", "3"}, {"ftpr", "2"}, {"hdir", "2"}, {"vdir", "2"}, {"lmod", "3"}},
+       {2764, 2774, 2759, 2760, 2836}},
+      // Type 5's tap number is the listed number less one.
+      {"CCam33_GeneralDlg", "family33", 5, {{"clnk", "5"}}, {2405}},
+  };
+  for (const Past& c : cases) {
+    SCOPED_TRACE(c.page);
+    OpenPage open(c.page, TypeFileWith(c.typeFile, c.listed, std::string(c.page) + "_past_lists.ini"), c.type);
+    ASSERT_NE(open.page, nullptr);
+    for (int id : c.combos) EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(id))->GetCurSel(), -1) << id;
+  }
 }
 
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {

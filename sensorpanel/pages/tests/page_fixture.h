@@ -35,8 +35,8 @@ inline std::string TypeFile(const std::string& name) {
 }
 
 // A family's type file with some listed values replaced (each line's range
-// kept), written as `name` in the test's temporary folder: a listing the
-// family's own file never gives.
+// kept) or, for an empty value, left out, written as `name` in the test's
+// temporary folder: a listing the family's own file never gives.
 inline std::string TypeFileWith(const std::string& family,
                                 const std::vector<std::pair<std::string, std::string>>& values,
                                 const std::string& name) {
@@ -44,14 +44,18 @@ inline std::string TypeFileWith(const std::string& family,
   const std::string file = ::testing::TempDir() + name;
   std::ofstream out(file);
   std::vector<bool> found(values.size());
-  for (std::string line; std::getline(in, line); out << line << "\n")
+  for (std::string line; std::getline(in, line);) {
+    bool dropped = false;
     for (size_t i = 0; i < values.size(); ++i) {
       const std::string& key = values[i].first;
       if (line.rfind(key + "=", 0) != 0) continue;
       const size_t range = line.find(" |");
       line = key + "=" + values[i].second + (range == std::string::npos ? "" : line.substr(range));
+      dropped = values[i].second.empty();
       found[i] = true;
     }
+    if (!dropped) out << line << "\n";
+  }
   for (size_t i = 0; i < values.size(); ++i)
     if (!found[i]) ADD_FAILURE() << family << " lists no " << values[i].first;
   return file;
