@@ -121,6 +121,9 @@ struct Field {
   bool display = false;
   // Radios: buttons on one line (0: all); the others go on below.
   int perLine = 0;
+  // Radios: the buttons shown (0: all); the ones after them are created
+  // hidden and still show and send their values.
+  int shownOptions = 0;
   // Decimals: the applied value as an unapplied edit is put back (empty: as
   // shown), its trailing zeros dropped unless restoreKeepsZeros.
   std::string restoreFormat;

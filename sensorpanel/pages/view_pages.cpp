@@ -22,8 +22,10 @@ Conflict RoiConflict(int tabs) {
 
 }  // namespace
 
-std::vector<std::string> ViewBaudRates() {
-  return {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"};
+Field ViewBaudRow(UINT id, std::vector<std::string> rates) {
+  Field f = BaudRow(id, std::move(rates));
+  f.caption = "BaudRate:";
+  return f;
 }
 
 PageTable ViewTable(const ViewPageLayout& layout) {
@@ -166,7 +168,7 @@ ViewPageLayout Cam01ViewPageLayout(UINT idd) {
                 ViewCombo("Data Format:", {"8", "10"}, 1031, "bits", OnSuccess::Store, {8, 10}),
                 ViewCombo("Binning Mode:", {"1x1", "2x2", "4x4"}, 1032, "binn", OnSuccess::ListOnly),
                 ViewCombo("Pixel Clock:", {"85MHZ", "80MHZ", "72MHZ", "40MHZ"}, 1033, "pclk"),
-                BaudRow(1034, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"})};
+                ViewBaudRow(1034, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"})};
   return s;
 }
 
@@ -178,7 +180,7 @@ ViewPageLayout SensorModeViewPageLayout(UINT idd) {
   s.settings = {ViewCombo("CamLink Mode:",
                           {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit", "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"},
                           1030, "clnk"),
-                ViewCombo("Overlapped Mode:", {"Disable", "Enable"}, 1031, "fmod"), BaudRow(1032, ViewBaudRates())};
+                ViewCombo("Overlapped Mode:", {"Disable", "Enable"}, 1031, "fmod"), ViewBaudRow(1032)};
   return s;
 }
 

@@ -43,8 +43,9 @@ Field ViewFlip(std::string caption, UINT id, std::string key);
 ViewPageLayout Cam01ViewPageLayout(UINT idd);
 // The sensor picture and the image size, placed beside the rows.
 std::string ViewExtras();
-// Baud list B of the View pages.
-std::vector<std::string> ViewBaudRates();
+// The "BaudRate:" list of a View page, by default of baud list B.
+Field ViewBaudRow(UINT id, std::vector<std::string> rates = {"4800", "9600", "14400", "19200", "38400", "57600",
+                                                             "115200", "230400", "380400", "460800"});
 
 class CViewPage : public CTablePage {
  public:
