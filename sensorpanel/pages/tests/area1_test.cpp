@@ -152,10 +152,15 @@ TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   ASSERT_GE(shown.host.waits.size(), 2u);
   EXPECT_EQ(shown.host.waits[shown.host.waits.size() - 2], 2040);
   EXPECT_EQ(shown.host.waits.back(), 9000);
-  // After an image-format change the minimums come from the camera.
+  // After an image-format change the minimums come from the camera, asked
+  // as commands of one second each, off the status line.
   shown.host.ForgetLog();
+  shown.host.sent.clear();
   page->SendMessage(WM_REFRESH_TIMING_LIMITS, 0, 0);
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"MPRD", "MEXP"}));
+  EXPECT_EQ(shown.host.sent, (std::vector<Sent>{{"MPRD", 1000}, {"MEXP", 1000}}));
+  EXPECT_EQ(shown.host.quietCommands, (std::vector<std::string>{"MPRD", "MEXP"}));
+  EXPECT_TRUE(shown.host.statusShown);
   EXPECT_EQ(Text(page, 2164), "3000000");
   Perform(shown.host, *page, Type(2164, "100"));
   Perform(shown.host, *page, Leave(2164));
