@@ -121,9 +121,8 @@ void CViewPage::UpdateResolutionText(const std::string& sentKey, int sent) {
 void CViewPage::UpdateRoiPreview() {
   const bool on = RoiOn();
   if (m_picture.GetSafeHwnd()) m_picture.SetPicture(on || m_layout.roiPicture ? kBmpSensorRoi : kBmpSensor);
-  for (UINT id : kRoiEdits)
-    for (UINT part : {id, id + 1})
-      if (CWnd* w = GetDlgItem(static_cast<int>(part))) w->ShowWindow(on ? SW_SHOW : SW_HIDE);
+  // The ROI edits show with their spins and labels while the ROI is on.
+  for (const std::string& key : m_layout.keys) ShowField(key, on);
 }
 
 BOOL CViewPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -164,8 +163,11 @@ ViewPageLayout Cam01ViewPageLayout(UINT idd) {
   s.frame = {{Range{0, 9182}, Range{2, 9184}, Range{0, 13232}, Range{16, 13248}}, 13248, 9184};
   s.steps = {2, 2, 2, 2};
   s.roiAlwaysOn = true;
-  s.settings = {ViewCombo("Tap Number:", {"2", "4", "8", "10"}, 1030, "clnk", OnSuccess::Store, {2, 4, 8, 10}),
-                ViewCombo("Data Format:", {"8", "10"}, 1031, "bits", OnSuccess::Store, {8, 10}),
+  // A listed tap number or data format of no item leaves the selection.
+  s.settings = {With(ViewCombo("Tap Number:", {"2", "4", "8", "10"}, 1030, "clnk", OnSuccess::Store, {2, 4, 8, 10}),
+                     &Field::unlistedClears, false),
+                With(ViewCombo("Data Format:", {"8", "10"}, 1031, "bits", OnSuccess::Store, {8, 10}),
+                     &Field::unlistedClears, false),
                 ViewCombo("Binning Mode:", {"1x1", "2x2", "4x4"}, 1032, "binn", OnSuccess::ListOnly),
                 ViewCombo("Pixel Clock:", {"85MHZ", "80MHZ", "72MHZ", "40MHZ"}, 1033, "pclk"),
                 ViewBaudRow(1034, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"})};

@@ -210,6 +210,40 @@ TEST(AreaScanIFfc, AListedTableThatNamesNoItemSelectsNone) {
   }
 }
 
+// A tap number or data format that the camera lists and no item of the
+// Cam01 lists names leaves the items chosen before; with the ROI off the
+// ROI edits go with their spins and labels.
+TEST(AreaScanIView, Cam01KeepsItsChoiceForAnUnlistedFormat) {
+  PreparePages();
+  OpenPage open("CCam01_ViewDlg", "family01", 55);
+  ASSERT_NE(open.page, nullptr);
+  auto selected = [&](int id) { return static_cast<CComboBox*>(open.page->GetDlgItem(id))->GetCurSel(); };
+  EXPECT_EQ(selected(1030), 2);  // 8 taps
+  EXPECT_EQ(selected(1031), 1);  // 10 bits
+  // The terminal's way.
+  for (const char* command : {"clnk=5", "bits=9"}) ASSERT_TRUE(open.host.SendCommand(command, 2000, 1));
+  open.host.ReadListing();
+  EXPECT_EQ(selected(1030), 2);
+  EXPECT_EQ(selected(1031), 1);
+}
+
+TEST(AreaScanIView, RoiEditsHideWithTheirLabels) {
+  PreparePages();
+  OpenPage open("CCam02_ViewDlg", "family02", 31);
+  ASSERT_NE(open.page, nullptr);
+  Perform(open.host, *open.page, Check(1010, false));
+  ASSERT_FALSE(open.page->IsDlgButtonChecked(1010));
+  for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+    CString text;
+    w->GetWindowText(text);
+    for (const char* label : {"Row Start:", "Row Count:", "Column Start:", "Column Count:"}) {
+      if (text.str() == label) { EXPECT_FALSE(w->IsWindowVisible()) << label; }
+    }
+  }
+  for (unsigned id : {1011u, 1012u, 1013u, 1014u, 1015u, 1016u, 1017u, 1018u})
+    EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
+}
+
 // Family 03's View page gives its baud rate change and the check listing
 // after it the extra reply time too.
 TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
