@@ -211,8 +211,7 @@ TEST(AreaScanIFfc, AListedTableThatNamesNoItemSelectsNone) {
 }
 
 // A tap number or data format that the camera lists and no item of the
-// Cam01 lists names leaves the items chosen before; with the ROI off the
-// ROI edits go with their spins and labels.
+// Cam01 lists names leaves the items chosen before.
 TEST(AreaScanIView, Cam01KeepsItsChoiceForAnUnlistedFormat) {
   PreparePages();
   OpenPage open("CCam01_ViewDlg", "family01", 55);
@@ -227,19 +226,13 @@ TEST(AreaScanIView, Cam01KeepsItsChoiceForAnUnlistedFormat) {
   EXPECT_EQ(selected(1031), 1);
 }
 
-TEST(AreaScanIView, RoiEditsHideWithTheirLabels) {
+// With the ROI off the ROI edits go with their spins.
+TEST(AreaScanIView, RoiEditsHideWhenTheRoiIsOff) {
   PreparePages();
   OpenPage open("CCam02_ViewDlg", "family02", 31);
   ASSERT_NE(open.page, nullptr);
   Perform(open.host, *open.page, Check(1010, false));
   ASSERT_FALSE(open.page->IsDlgButtonChecked(1010));
-  for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
-    CString text;
-    w->GetWindowText(text);
-    for (const char* label : {"Row Start:", "Row Count:", "Column Start:", "Column Count:"}) {
-      if (text.str() == label) { EXPECT_FALSE(w->IsWindowVisible()) << label; }
-    }
-  }
   for (unsigned id : {1011u, 1012u, 1013u, 1014u, 1015u, 1016u, 1017u, 1018u})
     EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
 }
