@@ -353,6 +353,9 @@ std::string PageTemplateText(const PageTable& table) {
         t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << x << ", " << y << ", "
           << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
+        if (f.readingId)
+          t << "    LTEXT \"0\", " << f.readingId << ", " << x + ButtonWidth(f) + 6 << ", " << y + 3 << ", 80, 10"
+            << hideStyle << "\n";
         break;
       case FieldKind::Combo:
         t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"

@@ -172,6 +172,9 @@ struct Field {
   bool listingWins = false;
   // Baud lists: a failed "BAUD=" is followed by the check listing too.
   bool baudListsOnFailure = false;
+  // Buttons: a static text of this id after the button, "0" until the page
+  // shows there what the button read (0: none).
+  UINT readingId = 0;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),

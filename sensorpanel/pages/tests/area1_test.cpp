@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "ToolControls.h"
 #include "bad_pixel_pages.h"
@@ -1324,6 +1325,34 @@ const PageCases kPages[] = {
           {1003, 1006}},
      }},
 };
+
+// The cooler pages of families 04 and 23 stand from top to bottom as the
+// target, the sensor temperature read, TEC control and fan control, the read
+// button and its value in the temperature box.
+TEST(AreaScanICooler, BoxesFromTopToBottom) {
+  PreparePages();
+  for (const auto& [pageClass, family, type] :
+       {std::tuple{"CCam04TecDlg", "family04", 56}, std::tuple{"CCam23TecDlg", "family23", 53}}) {
+    SCOPED_TRACE(pageClass);
+    OpenPage open(pageClass, family, type);
+    ASSERT_NE(open.page, nullptr);
+    int above = -1;
+    for (const char* title : {"CCD Target Temperature", "CCD Temperature", "TEC Control", "Fan Control"}) {
+      CWnd* box = GroupBox(open.page, title);
+      ASSERT_NE(box, nullptr) << title;
+      CRect r;
+      box->GetWindowRect(&r);
+      EXPECT_GT(r.top, above) << title;
+      above = r.top;
+      if (std::string(title) != "CCD Temperature") continue;
+      for (UINT id : {1077u, 1041u}) {
+        CRect c;
+        open.page->GetDlgItem(static_cast<int>(id))->GetWindowRect(&c);
+        EXPECT_TRUE(r.PtInRect(c.TopLeft()) && r.PtInRect(CPoint(c.right - 1, c.bottom - 1))) << id;
+      }
+    }
+  }
+}
 
 // Every page of this group after the listing of its first case.
 TEST(AreaScanIScreens, EveryPageAfterItsListing) {
