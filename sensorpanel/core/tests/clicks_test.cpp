@@ -900,6 +900,7 @@ TEST(SensorpanelClicks, ImageFormatChangeBringsTheTimingMinimums) {
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "MEXP"); })) << "no minimums were asked";
   ASSERT_TRUE(sensorpanel::test::Idle(s.session));
   camera.camera.SetSwitches({});
+  s.Shot("type60_view_flip.png");
   EXPECT_TRUE(Sent(camera, "MPRD"));
   const std::string status = s.Line("status", "status");
   for (const char* shown : {"MPRD", "MEXP", "Double Exposure"})
