@@ -53,6 +53,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   }
   bool GetParamText(const CString& key, CString* value) const override;
   int LastError() const override { return m_nLastError; }
+  CString LastReply() const override { return m_strLastReply.c_str(); }
   int Language() const override;
   CFont* DialogFont() override;
   bool QueryChannel(const CString& command, int waitMs, CString* reply) override {

@@ -71,6 +71,7 @@ bool CCommandService::TypeChanged(const std::string& newType) const {
 
 bool CCommandService::SendCommand(const std::string& command, int waitMs, int flag) {
   m_nLastError = 0;
+  m_strLastReply.clear();
   if (!app_.m_pReplyBuffer) app_.m_pReplyBuffer.reset(new (std::nothrow) char[kReplyBufferSize]());
   if (!app_.m_pReplyBuffer) return false;
   app_.m_bParametersChanged = true;
@@ -138,6 +139,7 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
   }
 
   std::string reply = status == kComplete ? std::string(buffer) : std::string();
+  m_strLastReply = reply;
   lock.unlock();
 
   if (status != kComplete) {

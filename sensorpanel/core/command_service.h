@@ -47,6 +47,9 @@ class CCommandService {
   static int EffectiveWait(const std::string& upperCommand, int waitMs, int flag);
 
   int m_nLastError = 0;
+  // The reply SendCommand last took, copied while it held the reply lock:
+  // the shared buffer is the temperature poll's too.
+  std::string m_strLastReply;
   bool m_bBusy = false;
   std::string m_strCurrentCommand;
   std::string m_strParamListing;

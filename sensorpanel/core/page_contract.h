@@ -27,6 +27,8 @@ class ICameraPageHost {
   // Outcome of the last SendCommand: 0, -1 time-out, -2 busy, -3 conflict,
   // -4 not open, -5 cancelled.
   virtual int LastError() const = 0;
+  // The camera's reply to the last SendCommand (empty when none came whole).
+  virtual CString LastReply() const { return ""; }
   virtual int Language() const = 0;  // 0 Chinese, 1 English
   virtual CFont* DialogFont() = 0;
   // A raw query (the reply text, true when it ends with ">Ok"); the camera

@@ -8,7 +8,8 @@ const PageTable& Table() {
   static const PageTable table{
       372,
       {RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {2680, 2681, 2682}, "fsyn"),
-       RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {2683, 2684, 2685, 2704}, "angn"),
+       With(RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {2683, 2684, 2685, 2704}, "angn"),
+            &Field::shownOptions, 3),  // x8 is not offered
        EditRow("Frame Period(us)", {2690, 2689, 2691}, "tprd", {10, 10000000}, 2000, OnSuccess::List, 3000),
        EditRow("Exposure Time(us)", {2686, 2687, 2688}, "texp", {2, 10000000}, 2000, OnSuccess::List, 3000),
        EditRow("Delay", {2697, 2699, 2698}, "ftdl", {0, 6000}),

@@ -18,7 +18,7 @@ const ViewPageLayout& Layout() {
                   ViewCombo("Pixel Clock:", {"60MHz", "80MHz", "85MHz"}, 1033, "pclk"),
                   ViewCombo("Horizontal Scan Direction:", {"Left to Right", "Right to Left"}, 1034, "hdir"),
                   ViewCombo("Vertical Scan Direction:", {"Top to Bottom", "Bottom to Top"}, 1035, "vdir"),
-                  BaudRow(1036, ViewBaudRates())};
+                  ViewBaudRow(1036)};
     return s;
   }();
   return s;

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "area1_pages.h"
 
@@ -54,11 +55,16 @@ BOOL CCam03_GeneralDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CCam03_GeneralDlg::RefreshPeriodExposureLimits() {
-  ICameraPageHost* host = PageHost();
-  CString reply;
-  int v;
-  if (host && host->QueryChannel("MPRD", 1000, &reply) && LeadingNumber(reply, &v)) m_nMinPeriod = v;
-  if (host && host->QueryChannel("MEXP", 1000, &reply) && LeadingNumber(reply, &v)) m_nMinExposure = v;
+  // The queries go as any command (its wait, its busy rule, its message
+  // boxes) but stay off the status line; a failed one keeps its minimum.
+  if (ICameraPageHost* host = PageHost()) {
+    for (auto [command, minimum] : {std::pair{"MPRD", &m_nMinPeriod}, std::pair{"MEXP", &m_nMinExposure}}) {
+      host->ShowCommandStatus(false);
+      int v;
+      if (host->SendCommand(command, 1000, 1) && LeadingNumber(host->LastReply(), &v)) *minimum = v;
+    }
+    host->ShowCommandStatus(true);
+  }
   // The texts stay: the minimums apply at the next clamp.
   CString period, exposure;
   GetDlgItemText(2164, period);

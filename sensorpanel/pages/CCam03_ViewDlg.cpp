@@ -14,7 +14,7 @@ const ViewPageLayout& Layout() {
     s.extraTime = true;
     s.settings = {ViewCombo("Pixel Format:", {"8bit", "10bit"}, 1030, "bits"),
                   ViewCombo("Flip Image:", {"Original", "Flip_X", "Flip_Y", "Flip_XY"}, 1031, "flip"),
-                  BaudRow(1032, ViewBaudRates())};
+                  ViewBaudRow(1032)};
     return s;
   }();
   return s;

@@ -16,7 +16,7 @@ class CCam04TecDlg : public CCoolerPage {
 }  // namespace
 
 void RegisterCCam04TecDlg() {
-  RegisterTablePageWith("CCam04TecDlg", Table(), FamilyTecExtras(Table(), 55),
+  RegisterTablePageWith("CCam04TecDlg", Table(), FamilyTecExtras(55),
                         [] { return std::make_unique<CCam04TecDlg>(); });
 }
 

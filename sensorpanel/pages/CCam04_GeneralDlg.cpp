@@ -11,7 +11,8 @@ PageTable Cam04StyleTable(const Cam04StyleIds& ids, const Cam04StyleRanges& rang
                     : Hidden(EditRow("Frame Period(us)", ids.first, "tprd", ranges.first, 2000, OnSuccess::List, 3000));
   // The hidden frame-period edit is not applied by Enter.
   first.enter = offsetFirst;
-  Field source = RadioRow("Frame Trigger Source:", ids.sourceNames, ids.source, "ftsc");
+  Field source = With(RadioRow("Frame Trigger Source:", ids.sourceNames, ids.source, "ftsc"), &Field::shownOptions,
+                      ids.sourcesShown);
   return PageTable{
       ids.idd,
       {RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, ids.sync, "fsyn"), first,
@@ -45,7 +46,8 @@ const PageTable& Table() {
        {1947, 1948, 1949},
        {1958, 1959, 1960},
        {1944, 1945, 1946},
-       {"CC1", "IO0", "CC3"}},
+       {"CC1", "IO0", "CC3"},
+       2},  // the third trigger source is not offered on this family
       {{INT_MIN, INT_MAX}, {95, 10000000}, {0, 10000}, {0, 4030}}, false,
       {"fsyn", "ftsc", "tprd", "angn", "texp", "tftd", "ftpr", "sopr", "sotp"});
   return table;
@@ -55,12 +57,6 @@ const PageTable& Table() {
 class CCam04_GeneralDlg : public CTablePage {
  public:
   CCam04_GeneralDlg() : CTablePage(Table(), "CCam04_GeneralDlg") {}
-  BOOL OnInitDialog() override {
-    CTablePage::OnInitDialog();
-    // The third trigger source is not offered on this family.
-    if (CWnd* cc3 = GetDlgItem(1955)) cc3->ShowWindow(SW_HIDE);
-    return TRUE;
-  }
 
  protected:
   void BeforeRead() override {

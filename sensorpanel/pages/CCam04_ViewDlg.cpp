@@ -14,7 +14,7 @@ const ViewPageLayout& Layout() {
                             {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit", "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit",
                              "4Tap * 16Bit"},
                             1030, "clnk"),
-                  ViewCombo("Flip X:", {"Disable", "Enable"}, 1031, "flpx"), BaudRow(1032, ViewBaudRates())};
+                  ViewCombo("Flip X:", {"Disable", "Enable"}, 1031, "flpx"), ViewBaudRow(1032)};
     return s;
   }();
   return s;

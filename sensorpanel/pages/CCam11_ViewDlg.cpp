@@ -16,6 +16,6 @@ class CCam11_ViewDlg : public CSensorModeViewPage {
 
 }  // namespace
 
-void RegisterCCam11_ViewDlg() { RegisterViewPage<CCam11_ViewDlg>("CCam11_ViewDlg", Layout(), SensorModeExtras()); }
+void RegisterCCam11_ViewDlg() { RegisterViewPage<CCam11_ViewDlg>("CCam11_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

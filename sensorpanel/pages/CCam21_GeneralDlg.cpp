@@ -15,7 +15,8 @@ const PageTable& Table() {
        {2361, 2362, 2363},
        {2368, 2369, 2370},
        {2357, 2358, 2359},
-       {"CC1", "IO0", "CC3"}},
+       {"CC1", "IO0", "CC3"},
+       2},  // the third trigger source is not offered on this family
       {{0, 4095}, {95, 10000000}, {0, 100000}, {0, 4030}}, true,
       {"fsyn", "ftsc", "anos", "angn", "texp", "tftd", "ftpr", "sopr", "sotp"});
   return table;
@@ -25,11 +26,6 @@ const PageTable& Table() {
 class CCam21_GeneralDlg : public CTablePage {
  public:
   CCam21_GeneralDlg() : CTablePage(Table(), "CCam21_GeneralDlg") {}
-  BOOL OnInitDialog() override {
-    CTablePage::OnInitDialog();
-    if (CWnd* cc3 = GetDlgItem(2360)) cc3->ShowWindow(SW_HIDE);
-    return TRUE;
-  }
 
  protected:
   void AfterRead() override {

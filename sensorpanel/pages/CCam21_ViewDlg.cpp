@@ -16,6 +16,6 @@ class CCam21_ViewDlg : public CSensorModeViewPage {
 
 }  // namespace
 
-void RegisterCCam21_ViewDlg() { RegisterViewPage<CCam21_ViewDlg>("CCam21_ViewDlg", Layout(), SensorModeExtras()); }
+void RegisterCCam21_ViewDlg() { RegisterViewPage<CCam21_ViewDlg>("CCam21_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

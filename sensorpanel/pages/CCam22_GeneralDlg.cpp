@@ -15,8 +15,9 @@ const PageTable& Table() {
        EditRow("Target Value", {2597, 2598, 2599}, "dfrf", {0, 4095}),
        RadioRow("Frame Trigger Source:", {"CC1", "IO0"}, {2564, 2565}, "ftsc"),
        RadioRow("Polarity:", {"Rising", "Falling"}, {2566, 2567}, "ftpr"),
-       Hidden(RadioRow("Strobe:", {"High", "Low"}, {2571, 2572}, "sopr")),
-       Hidden(RadioRow("Select Type:", {"Wide", "Narrow"}, {2573, 2574}, "sotp")),
+       // The strobe's polarity and type: hidden buttons without a label.
+       Hidden(RadioRow("", {"High", "Low"}, {2571, 2572}, "sopr")),
+       Hidden(RadioRow("", {"Wide", "Narrow"}, {2573, 2574}, "sotp")),
        ButtonRow("Init", 2600, "dfcl=0", 4000, 4000),
        ButtonRow("Exec", 2601, "dfcl=1", 4000, 4000)},
       {"fsyn", "ftsc", "angn", "doff", "dfrf", "texp", "tftd", "ftpr", "sopr", "sotp"}};

@@ -15,7 +15,7 @@ const ViewPageLayout& Layout() {
                   ViewCombo("CamLink Mode:",
                             {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit", "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"},
                             1032, "clnk"),
-                  BaudRow(1033, ViewBaudRates())};
+                  ViewBaudRow(1033)};
     return s;
   }();
   return s;

@@ -16,7 +16,7 @@ class CCam23TecDlg : public CCoolerPage {
 }  // namespace
 
 void RegisterCCam23TecDlg() {
-  RegisterTablePageWith("CCam23TecDlg", Table(), FamilyTecExtras(Table(), 40),
+  RegisterTablePageWith("CCam23TecDlg", Table(), FamilyTecExtras(40),
                         [] { return std::make_unique<CCam23TecDlg>(); });
 }
 

@@ -11,7 +11,7 @@ const ViewPageLayout& Layout() {
     s.steps = {2, 2, 16, 16};
     s.roiPicture = true;
     s.settings = {ViewCombo("CamLink Mode:", {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit"}, 1030, "clnk"),
-                  ViewCombo("Pixel Clock:", {"60M", "80M"}, 1031, "pclk"), BaudRow(1032, ViewBaudRates())};
+                  ViewCombo("Pixel Clock:", {"60M", "80M"}, 1031, "pclk"), ViewBaudRow(1032)};
     return s;
   }();
   return s;

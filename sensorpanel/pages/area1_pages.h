@@ -62,7 +62,7 @@ class CCoolerPage : public CTablePage {
 // The cooler pages of families 04 and 23 (target up to `upper`, fan speed on
 // family 04) and their extra controls.
 PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed);
-std::string FamilyTecExtras(const PageTable& table, int upper);
+std::string FamilyTecExtras(int upper);
 
 // The General page of family 03: combo boxes for its options, the timing
 // diagram of the sync mode and polarities, and the frame period and exposure

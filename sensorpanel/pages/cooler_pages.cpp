@@ -14,14 +14,17 @@ void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
   RegisterPageClass(pageClass, std::move(factory));
 }
 
-// The cooler pages of families 04 and 23: target, TEC and fan control in
-// their boxes, and on family 04 the fan speed below them. The family-04 page
-// names its target edit "Target Temperature:".
+// The cooler pages of families 04 and 23, from top to bottom: the target,
+// the sensor temperature read, TEC and fan control in their boxes, and on
+// family 04 the fan speed below them. The family-04 page names its target
+// edit "Target Temperature:".
 PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed) {
+  Field read = ActionRow("Get CCD Temperature", CCoolerPage::kGetTemperature, "", 0);  // the page reads it
+  read.readingId = CCoolerPage::kTemperature;
   PageTable t{idd,
               {ReadFrom(EditRow(fanSpeed ? "Target Temperature:" : "", {1005, 1008, 1430}, "TSET", {-10, upper}),
                         "tset"),
-               RadioRow("", {"Off", "On"}, {1003, 1004}, "envt"),
+               read, RadioRow("", {"Off", "On"}, {1003, 1004}, "envt"),
                RadioRow("", {"Off", "On"}, {1006, 1007}, "envf")},
               {"envt", "envf", "tset"}};
   if (fanSpeed) {
@@ -30,22 +33,20 @@ PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed) {
     t.readOrder.push_back("efan");
   }
   return Grouped(std::move(t), {{"CCD Target Temperature", {"TSET"}},
+                                {"CCD Temperature", {"#1077"}},
                                 {"TEC Control", {"envt"}},
                                 {"Fan Control", {"envf"}},
                                 {"", {"EFAN"}}});
 }
 
-std::string FamilyTecExtras(const PageTable& t, int upper) {
-  const int y = RowsBottom(t);
+std::string FamilyTecExtras(int upper) {
   std::ostringstream s;
-  // The range beside the target's row, each picture in its control's box.
+  // The range beside the target's row, each picture in its control's box
+  // (the title's line and the row below it).
   s << "    LTEXT \"Range:\", -1, 224, 26, 26, 10\n"
     << "    LTEXT \"-10 ~ " << upper << " C\", 2722, 250, 26, 60, 10\n"
-    << "    CONTROL \"\", 1431, \"Static\", SS_BITMAP, 300, 43, 27, 27\n"
-    << "    CONTROL \"\", 1432, \"Static\", SS_BITMAP, 300, 75, 27, 27\n"
-    << "    GROUPBOX \"CCD Temperature\", -1, 4, " << y + 1 << ", 300, 30\n"
-    << "    PUSHBUTTON \"Get CCD Temperature\", 1077, 8, " << y + 12 << ", 90, 14\n"
-    << "    LTEXT \"0\", 1041, 104, " << y + 15 << ", 80, 10\n";
+    << "    CONTROL \"\", 1431, \"Static\", SS_BITMAP, 300, 75, 27, 27\n"
+    << "    CONTROL \"\", 1432, \"Static\", SS_BITMAP, 300, 107, 27, 27\n";
   return s.str();
 }
 

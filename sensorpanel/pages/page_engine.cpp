@@ -23,6 +23,7 @@ bool IsEdit(FieldKind k) { return k == FieldKind::Edit || k == FieldKind::Decima
 UINT IdAt(const Field& f, size_t i) { return i < f.ids.size() ? f.ids[i] : 0; }
 UINT SpinId(const Field& f) { return f.kind == FieldKind::Text ? 0 : IdAt(f, 1); }
 UINT SetId(const Field& f) { return IdAt(f, f.kind == FieldKind::Text ? 1 : 2); }
+bool OptionShown(const Field& f, size_t i) { return f.shownOptions <= 0 || i < static_cast<size_t>(f.shownOptions); }
 
 // Without a list of its own a text takes every byte but those that could end
 // the command line or add another (control bytes, CR and LF among them, and
@@ -340,7 +341,8 @@ std::string PageTemplateText(const PageTable& table) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
-            << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
+            << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "")
+            << (OptionShown(f, i) ? hide : " | NOT WS_VISIBLE") << ", "
             << x + static_cast<int>(i) % perLine * option << ", " << y + static_cast<int>(i) / perLine * kRowHeight
             << ", " << option - 4 << ", 12\n";
         break;
@@ -369,6 +371,9 @@ std::string PageTemplateText(const PageTable& table) {
         t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << x << ", " << y << ", "
           << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
+        if (f.readingId)
+          t << "    LTEXT \"0\", " << f.readingId << ", " << x + ButtonWidth(f) + 6 << ", " << y + 3 << ", 80, 10"
+            << hideStyle << "\n";
         break;
       case FieldKind::Combo:
         t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"
@@ -554,7 +559,10 @@ void CTablePage::SetFieldValue(const std::string& key, double value) {
 void CTablePage::ShowField(const std::string& key, bool show) {
   const int f = FieldOf(key);
   if (f < 0) return;
-  std::vector<UINT> ids = m_table.fields[f].ids;
+  const Field& field = m_table.fields[f];
+  std::vector<UINT> ids;
+  for (size_t i = 0; i < field.ids.size(); ++i)
+    if (field.kind != FieldKind::Radio || OptionShown(field, i)) ids.push_back(field.ids[i]);
   ids.push_back(kFirstLabelId + static_cast<UINT>(f));
   for (UINT id : ids)
     if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->ShowWindow(show ? SW_SHOW : SW_HIDE);

@@ -123,6 +123,9 @@ struct Field {
   bool display = false;
   // Radios: buttons on one line (0: all); the others go on below.
   int perLine = 0;
+  // Radios: the buttons shown (0: all); the ones after them are created
+  // hidden and still show and send their values.
+  int shownOptions = 0;
   // Decimals: the applied value as an unapplied edit is put back (empty: as
   // shown), its trailing zeros dropped unless restoreKeepsZeros.
   std::string restoreFormat;
@@ -171,6 +174,9 @@ struct Field {
   bool listingWins = false;
   // Baud lists: a failed "BAUD=" is followed by the check listing too.
   bool baudListsOnFailure = false;
+  // Buttons: a static text of this id after the button, "0" until the page
+  // shows there what the button read (0: none).
+  UINT readingId = 0;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),

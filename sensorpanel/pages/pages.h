@@ -30,6 +30,7 @@ struct Cam04StyleIds {
   std::vector<UINT> sync, source, polarity, type, strobe;
   std::vector<UINT> first, exposure, delay, gain;  // edit, spin, Set
   std::vector<std::string> sourceNames;            // in button order
+  int sourcesShown = 0;                            // the first sources shown (0: all)
 };
 struct Cam04StyleRanges {
   Range first, exposure, delay, gain;

@@ -8,7 +8,6 @@ namespace sensorpanel {
 namespace {
 
 constexpr UINT kRoiEdits[4] = {kRowStart, kRowCount, kColumnStart, kColumnCount};
-const char* const kRoiCaptions[4] = {"Row Start:", "Row Count:", "Column Start:", "Column Count:"};
 
 // The ROI limits the frame period: seven tabs before the note after the
 // switch, eight after a value.
@@ -22,8 +21,10 @@ Conflict RoiConflict(int tabs) {
 
 }  // namespace
 
-std::vector<std::string> ViewBaudRates() {
-  return {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"};
+Field ViewBaudRow(UINT id, std::vector<std::string> rates) {
+  Field f = BaudRow(id, std::move(rates));
+  f.caption = "BaudRate:";
+  return f;
 }
 
 PageTable ViewTable(const ViewPageLayout& layout) {
@@ -34,7 +35,7 @@ PageTable ViewTable(const ViewPageLayout& layout) {
   t.fields.push_back(roi);
   for (int i = 0; i < 4; ++i) {
     // No Set button: a ROI value reaches the camera by Enter only.
-    Field e = Aligned(EditRow(kRoiCaptions[i], {kRoiEdits[i], kRoiEdits[i] + 1, 0}, layout.keys[static_cast<size_t>(i)],
+    Field e = Aligned(EditRow("", {kRoiEdits[i], kRoiEdits[i] + 1, 0}, layout.keys[static_cast<size_t>(i)],
                               layout.frame.ranges[static_cast<size_t>(i)], layout.roiWaitMs),
                       layout.steps[static_cast<size_t>(i)]);
     t.fields.push_back(WithConflict(e, RoiConflict(8)));
@@ -119,9 +120,8 @@ void CViewPage::UpdateResolutionText(const std::string& sentKey, int sent) {
 void CViewPage::UpdateRoiPreview() {
   const bool on = RoiOn();
   if (m_picture.GetSafeHwnd()) m_picture.SetPicture(on || m_layout.roiPicture ? kBmpSensorRoi : kBmpSensor);
-  for (UINT id : kRoiEdits)
-    for (UINT part : {id, id + 1})
-      if (CWnd* w = GetDlgItem(static_cast<int>(part))) w->ShowWindow(on ? SW_SHOW : SW_HIDE);
+  // The ROI edits show with their spins and labels while the ROI is on.
+  for (const std::string& key : m_layout.keys) ShowField(key, on);
 }
 
 BOOL CViewPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -162,11 +162,15 @@ ViewPageLayout Cam01ViewPageLayout(UINT idd) {
   s.frame = {{Range{0, 9182}, Range{2, 9184}, Range{0, 13232}, Range{16, 13248}}, 13248, 9184};
   s.steps = {2, 2, 2, 2};
   s.roiAlwaysOn = true;
-  s.settings = {ViewCombo("Tap Number:", {"2", "4", "8", "10"}, 1030, "clnk", OnSuccess::Store, {2, 4, 8, 10}),
-                ViewCombo("Data Format:", {"8", "10"}, 1031, "bits", OnSuccess::Store, {8, 10}),
+  s.upperLeftKey = "binn";
+  // A listed tap number or data format of no item leaves the selection.
+  s.settings = {With(ViewCombo("Tap Number:", {"2", "4", "8", "10"}, 1030, "clnk", OnSuccess::Store, {2, 4, 8, 10}),
+                     &Field::unlistedClears, false),
+                With(ViewCombo("Data Format:", {"8", "10"}, 1031, "bits", OnSuccess::Store, {8, 10}),
+                     &Field::unlistedClears, false),
                 ViewCombo("Binning Mode:", {"1x1", "2x2", "4x4"}, 1032, "binn", OnSuccess::ListOnly),
                 ViewCombo("Pixel Clock:", {"85MHZ", "80MHZ", "72MHZ", "40MHZ"}, 1033, "pclk"),
-                BaudRow(1034, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"})};
+                ViewBaudRow(1034, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"})};
   return s;
 }
 
@@ -178,7 +182,9 @@ ViewPageLayout SensorModeViewPageLayout(UINT idd) {
   s.settings = {ViewCombo("CamLink Mode:",
                           {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit", "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"},
                           1030, "clnk"),
-                ViewCombo("Overlapped Mode:", {"Disable", "Enable"}, 1031, "fmod"), BaudRow(1032, ViewBaudRates())};
+                ViewCombo("Overlapped Mode:", {"Disable", "Enable"}, 1031, "fmod"), ViewBaudRow(1032)};
+  s.lowerLeftKey = "fmod";
+  s.sensorModeList = true;
   return s;
 }
 
@@ -194,12 +200,6 @@ RoiFrame SensorModeFrame(int mode) {
   return {{Range{0, m.rows - 2}, Range{2, m.rows}, Range{0, m.columns}, Range{128, m.columns + 128}},
           m.columns + 128,
           m.rows};
-}
-
-std::string SensorModeExtras() {
-  return ViewExtras() +
-         "    LTEXT \"Sensor Mode:\", -1, 216, 142, 60, 10\n"
-         "    COMBOBOX 1033, 276, 140, 60, 60, CBS_DROPDOWNLIST | WS_VSCROLL\n";
 }
 
 BOOL CSensorModeViewPage::OnInitDialog() {
@@ -259,10 +259,83 @@ void CSensorModeViewPage::ChooseSensorMode() {
   UpdateResolutionText();
 }
 
-// The picture and the image size beside the rows.
-std::string ViewExtras() {
-  return "    CONTROL \"\", 1020, \"Static\", SS_BITMAP, 216, 8, 178, 127\n"
-         "    CTEXT \"\", 1019, 255, 66, 100, 12\n";
+namespace {
+
+// Dialog-unit places of the View template.
+constexpr int kLeftColumn = 8, kLeftWidth = 70;                           // beside the picture
+constexpr int kPictureX = 84, kPictureY = 32, kPictureW = 220, kPictureH = 132;
+constexpr int kTopEdge = kPictureY - 14;                                  // the column edits' line
+constexpr int kCellsY = kPictureY + kPictureH + 6, kCellH = 28, kCellW = 132, kListW = 110;
+
+void Label(std::ostringstream& s, const std::string& text, int id, int x, int y, int w) {
+  s << "    LTEXT \"" << text << "\", " << id << ", " << x << ", " << y << ", " << w << ", 10\n";
+}
+void List(std::ostringstream& s, UINT id, int x, int y, int w) {
+  s << "    COMBOBOX " << id << ", " << x << ", " << y << ", " << w << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL\n";
+}
+
+// The template of a View page: the sensor picture over the upper two thirds
+// with the ROI switch above its left corner, the column edits along its top
+// edge and the row edits along its left edge, the image size over its
+// middle; the settings below it in two rows, each list under its label.
+std::string ViewTemplateText(const PageTable& t, const ViewPageLayout& l) {
+  std::ostringstream s;
+  s << t.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  s << "    CONTROL \"\", " << kSensorPicture << ", \"Static\", SS_BITMAP, " << kPictureX << ", " << kPictureY << ", "
+    << kPictureW << ", " << kPictureH << "\n"
+    << "    CTEXT \"\", " << kResolution << ", " << kPictureX + kPictureW / 2 - 50 << ", "
+    << kPictureY + kPictureH / 2 - 6 << ", 100, 12\n"
+    << "    CONTROL \"ROI\", " << kRoiCheck << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
+    << (l.roiAlwaysOn ? " | NOT WS_VISIBLE" : "") << ", " << kPictureX << ", " << kTopEdge << ", 40, 12\n";
+  // Row start and count down the left edge (the count by the height arrow),
+  // column start and count along the top (the count by the width arrow).
+  const int places[4][2] = {{kLeftColumn, kPictureY + 16},
+                            {kLeftColumn, kPictureY + kPictureH / 2 - 6},
+                            {kPictureX + 46, kTopEdge},
+                            {kPictureX + kPictureW / 2 + 16, kTopEdge}};
+  for (int i = 0; i < 4; ++i) {
+    const auto [x, y] = places[i];
+    s << "    EDITTEXT " << kRoiEdits[i] << ", " << x << ", " << y << ", 60, 12, ES_AUTOHSCROLL\n"
+      << "    CONTROL \"\", " << kRoiEdits[i] + 1
+      << ", \"msctls_updown32\", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, " << x + 60 << ", "
+      << y << ", 10, 12\n";
+  }
+  // The settings: lists under their labels, flip boxes side by side in a cell.
+  int cell = -1;
+  bool besideCheck = false;
+  for (size_t i = 5; i < t.fields.size(); ++i) {  // after the ROI switch and edits
+    const Field& f = t.fields[i];
+    const int label = static_cast<int>(kFirstLabelId + i);
+    if (f.key == l.upperLeftKey || f.key == l.lowerLeftKey) {
+      const int y = f.key == l.upperLeftKey ? kTopEdge : kPictureY + kPictureH - 48;
+      Label(s, f.caption, label, kLeftColumn, y, kLeftWidth);
+      List(s, f.ids[0], kLeftColumn, y + 10, kLeftWidth);
+      continue;
+    }
+    const bool check = f.kind == FieldKind::Check;
+    if (!(check && besideCheck)) ++cell;
+    const int x = kLeftColumn + cell % 3 * kCellW + (check && besideCheck ? 62 : 0), y = kCellsY + cell / 3 * kCellH;
+    besideCheck = check && !besideCheck;
+    if (check) {
+      s << "    CONTROL \"" << f.caption << "\", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, " << x
+        << ", " << y + 10 << ", 58, 12\n";
+    } else {
+      Label(s, f.caption, label, x, y, kCellW - 4);
+      List(s, f.ids[0], x, y + 10, kListW);
+    }
+  }
+  if (l.sensorModeList) {
+    Label(s, "Sensor Mode:", -1, kLeftColumn, kPictureY + kPictureH - 22, kLeftWidth);
+    List(s, kSensorModeCombo, kLeftColumn, kPictureY + kPictureH - 12, kLeftWidth);
+  }
+  s << "END\n";
+  return s.str();
+}
+
+}  // namespace
+
+void RegisterViewTemplate(const PageTable& table, const ViewPageLayout& layout) {
+  LoadDialogTemplates(ViewTemplateText(table, layout));
 }
 
 }  // namespace sensorpanel

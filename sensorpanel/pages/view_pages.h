@@ -32,6 +32,12 @@ struct ViewPageLayout {
   int fontSize = 16;                       // of the image size text
   bool extraTime = false;                  // every wait takes the extra reply time too
   std::vector<Field> settings;             // the page's own combos and check boxes, in read order
+  // Settings beside the picture instead of below it: at its upper left (the
+  // Cam01 binning), at its lower left (the sensor-mode pages' overlapped
+  // mode, above their sensor mode list).
+  std::string upperLeftKey;
+  std::string lowerLeftKey;
+  bool sensorModeList = false;
 };
 PageTable ViewTable(const ViewPageLayout& layout);
 // A View page's combo box (5000 ms; values: what each item sends and reads)
@@ -41,10 +47,9 @@ Field ViewCombo(std::string caption, std::vector<std::string> items, UINT id, st
 Field ViewFlip(std::string caption, UINT id, std::string key);
 // The two Cam01 pages: one page on two templates.
 ViewPageLayout Cam01ViewPageLayout(UINT idd);
-// The sensor picture and the image size, placed beside the rows.
-std::string ViewExtras();
-// Baud list B of the View pages.
-std::vector<std::string> ViewBaudRates();
+// The "BaudRate:" list of a View page, by default of baud list B.
+Field ViewBaudRow(UINT id, std::vector<std::string> rates = {"4800", "9600", "14400", "19200", "38400", "57600",
+                                                             "115200", "230400", "380400", "460800"});
 
 class CViewPage : public CTablePage {
  public:
@@ -82,7 +87,6 @@ class CViewPage : public CTablePage {
 inline constexpr UINT kSensorModeCombo = 1033;
 ViewPageLayout SensorModeViewPageLayout(UINT idd);
 RoiFrame SensorModeFrame(int mode);
-std::string SensorModeExtras();
 
 class CSensorModeViewPage : public CViewPage {
  public:
@@ -106,11 +110,13 @@ class CSensorModeViewPage : public CViewPage {
 // Registers a View page of class Page (its hooks) on the layout; the layout
 // lives as long as the program.
 const PageTable& KeepViewTable(const ViewPageLayout& layout);
+// The template of a View page: its picture, the ROI part around it, the settings below.
+void RegisterViewTemplate(const PageTable& table, const ViewPageLayout& layout);
 template <class Page = CViewPage>
-void RegisterViewPage(const std::string& pageClass, const ViewPageLayout& layout, const std::string& extras = ViewExtras()) {
+void RegisterViewPage(const std::string& pageClass, const ViewPageLayout& layout) {
   const PageTable& table = KeepViewTable(layout);
-  RegisterTablePageWith(pageClass, table, extras,
-                        [&table, &layout, pageClass] { return std::make_unique<Page>(table, pageClass, layout); });
+  RegisterViewTemplate(table, layout);
+  RegisterPageClass(pageClass, [&table, &layout, pageClass] { return std::make_unique<Page>(table, pageClass, layout); });
 }
 
 void RegisterCCam01_ViewBayerDlg();

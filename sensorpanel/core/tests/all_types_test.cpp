@@ -233,23 +233,46 @@ const std::map<std::string, Layout> kLayout = {
     // Rows still to be written: these pages are listed so that the walk runs
     // them, but their boxes and labels are not checked yet.
     //
-    // area-scan General and View pages (families 01-04, 21-23).
+    // area-scan General and View pages (families 01-04, 21-23): written; they have no group boxes.
     //
-    {"CCam01_GeneralDlg", {}},
-    {"CCam01_ViewBayerDlg", {}},
-    {"CCam01_ViewDlg", {}},
-    {"CCam02_GeneralDlg", {}},
-    {"CCam02_ViewDlg", {}},
-    {"CCam03_GeneralDlg", {}},
-    {"CCam03_ViewDlg", {}},
-    {"CCam04_GeneralDlg", {}},
-    {"CCam04_ViewDlg", {}},
-    {"CCam21_GeneralDlg", {}},
-    {"CCam21_ViewDlg", {}},
-    {"CCam22_GeneralDlg", {}},
-    {"CCam22_ViewDlg", {}},
-    {"CCam23_GeneralDlg", {}},
-    {"CCam23_ViewDlg", {}},
+    {"CCam01_GeneralDlg",
+     {{},
+      {"Sync Mode:", "Analog Gain:", "Analog Offset", "Exposure Time(us)", "Frame Period(us)", "Frame Trigger Source:",
+       "Polarity:", "Delay", "Debounce", "Strobe Polarity:", "Output Mode:"}}},
+    {"CCam01_ViewBayerDlg", {{}, {"Tap Number:", "Data Format:", "Binning Mode:", "Pixel Clock:", "BaudRate:"}}},
+    {"CCam01_ViewDlg", {{}, {"Tap Number:", "Data Format:", "Binning Mode:", "Pixel Clock:", "BaudRate:"}}},
+    {"CCam02_GeneralDlg",
+     {{},
+      {"Sync Mode:", "Analog Gain:", "Frame Period(us)", "Exposure Time(us)", "Frame Trigger Source:", "Polarity:",
+       "Delay", "Strobe Polarity:", "Black Level"}}},
+    {"CCam02_ViewDlg",
+     {{},
+      {"CamLink Mode:", "Pixel Clock:", "Horizontal Scan Direction:", "Vertical Scan Direction:", "BaudRate:"}}},
+    {"CCam03_GeneralDlg",
+     {{},
+      {"Pre_ADC Gain:", "Frame Period(t1,us):", "Exposure Time(t2,us):", "Delay(t3,us):", "Sync Mode:",
+       "Strobe Polarity:", "Source:", "Polarity:"}}},
+    {"CCam03_ViewDlg", {{}, {"Pixel Format:", "Flip Image:", "BaudRate:"}}},
+    {"CCam04_GeneralDlg",
+     {{},
+      {"Sync Mode:", "Frame Trigger Source:", "Polarity:", "Select Type:", "Strobe Polarity:", "Exposure Time(us)",
+       "Delay", "Analog Gain"}}},
+    {"CCam04_ViewDlg", {{}, {"CamLink Mode:", "Flip X:", "BaudRate:"}}},
+    {"CCam21_GeneralDlg",
+     {{},
+      {"Sync Mode:", "Frame Trigger Source:", "Polarity:", "Select Type:", "Strobe Polarity:", "Analog Offset",
+       "Exposure Time(us)", "Delay", "Analog Gain"}}},
+    {"CCam21_ViewDlg", {{}, {"CamLink Mode:", "Overlapped Mode:", "BaudRate:", "Sensor Mode:"}}},
+    {"CCam22_GeneralDlg",
+     {{},
+      {"Sync Mode:", "Analog Gain", "Exposure Time(us)", "Frame Trigger Source:", "Polarity:", "Delay", "Black Level",
+       "Target Value"}}},
+    {"CCam22_ViewDlg", {{}, {"CamLink Mode:", "BaudRate:"}}},
+    {"CCam23_GeneralDlg",
+     {{},
+      {"Sync Mode:", "Frame Trigger Source:", "Polarity:", "Select Type:", "Strobe Polarity:", "Exposure Time(us)",
+       "Delay", "Analog Gain"}}},
+    {"CCam23_ViewDlg", {{}, {"CamLink Mode:", "Pixel Clock:", "BaudRate:"}}},
     //
     // area-scan View pages and the shared bad-pixel and lookup-table pages.
     //
@@ -544,6 +567,10 @@ const std::set<std::pair<int, std::string>> kUntranslated = {
     // The gamma box of the look-up-table selection page.
     {49, "Gamma"}, {50, "Gamma"}, {51, "Gamma"}, {52, "Gamma"},
     {56, "Gamma"}, {57, "Gamma"}, {58, "Gamma"}, {59, "Gamma"},
+    // The area-scan View pages' "BaudRate:" (their sections translate "Baud Rate:").
+    {31, "BaudRate:"}, {32, "BaudRate:"}, {49, "BaudRate:"}, {50, "BaudRate:"}, {51, "BaudRate:"},
+    {52, "BaudRate:"}, {53, "BaudRate:"}, {54, "BaudRate:"}, {55, "BaudRate:"}, {56, "BaudRate:"},
+    {57, "BaudRate:"}, {58, "BaudRate:"}, {59, "BaudRate:"}, {60, "BaudRate:"}, {61, "BaudRate:"},
 };
 
 TEST(SensorpanelAllTypes, EveryTabIsTranslatedFromItsModelsSection) {

@@ -930,6 +930,43 @@ TEST(SensorpanelClicks, DipGainArrowLeavesATypedOffset) {
   s.Shot("type6_dip_gain_spin.png");
 }
 
+// Type 60's View tab: a flip chosen with the keyboard makes the General page
+// ask the camera for its minimum frame period and exposure, as commands with
+// the program's long wait and off the status line. Their answers come in
+// pieces more than a second apart and still set the minimums: a frame period
+// typed below 1500 is raised to it on leaving the edit for its Set.
+TEST(SensorpanelClicks, ImageFormatChangeBringsTheTimingMinimums) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family03"), 0);
+  type.type = "WZ17MCXP-239C";
+  std::erase_if(type.params, [](const sim::CameraType::Param& p) { return p.key == "temp"; });  // short answers only
+  PtyCamera camera(type, 91);
+  ClicksSession s("sensorpanel_clicks_timing_minimums");
+  ASSERT_EQ(s.session.Ask("open COM91 9600")["opened"], std::vector<int>{60});
+  s.ClickTab(1, "CCam03_ViewDlg");
+  sim::CommandCamera::Switches slow;
+  slow.split = 10;  // "mprd=1500\r", then ">Ok\r"
+  slow.split_gap_ms = 1100;
+  camera.camera.SetSwitches(slow);
+  ASSERT_TRUE(s.ClickAt("ctlrect 1031"));  // "Flip Image:", Flip_Y listed
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "flip=3"); })) << "the list did not send flip=3";
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "MEXP"); })) << "no minimums were asked";
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  camera.camera.SetSwitches({});
+  s.Shot("type60_view_flip.png");
+  EXPECT_TRUE(Sent(camera, "MPRD"));
+  const std::string status = s.Line("status", "status");
+  for (const char* shown : {"MPRD", "MEXP", "Double Exposure"})
+    EXPECT_EQ(status.find(shown), std::string::npos) << "the status line shows the query: " << status;
+  s.ClickTab(0, "CCam03_GeneralDlg");
+  ASSERT_TRUE(s.TypeInto(2164, {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0"},
+                         "100"));  // frame period, 30000 listed
+  ASSERT_TRUE(s.ClickAt("ctlrect 2166"));  // its Set
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=1500"); })) << "Set sent " << camera.camera.CommandLog().back();
+  s.Shot("type60_general_timing_minimums.png");
+}
+
 // Every page stands in the tab control's client area (left L, top T, right
 // R, bottom B) below its row of tabs (height H): at L + 2, T + 4 + H, as wide
 // as (R - 4) - (L + 2) and as high as (B - 2) - (T + 4 + H); on the tab the

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "ToolControls.h"
 #include "bad_pixel_pages.h"
@@ -152,10 +153,15 @@ TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   ASSERT_GE(shown.host.waits.size(), 2u);
   EXPECT_EQ(shown.host.waits[shown.host.waits.size() - 2], 2040);
   EXPECT_EQ(shown.host.waits.back(), 9000);
-  // After an image-format change the minimums come from the camera.
+  // After an image-format change the minimums come from the camera, asked
+  // as commands of one second each, off the status line.
   shown.host.ForgetLog();
+  shown.host.sent.clear();
   page->SendMessage(WM_REFRESH_TIMING_LIMITS, 0, 0);
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"MPRD", "MEXP"}));
+  EXPECT_EQ(shown.host.sent, (std::vector<Sent>{{"MPRD", 1000}, {"MEXP", 1000}}));
+  EXPECT_EQ(shown.host.quietCommands, (std::vector<std::string>{"MPRD", "MEXP"}));
+  EXPECT_TRUE(shown.host.statusShown);
   EXPECT_EQ(Text(page, 2164), "3000000");
   Perform(shown.host, *page, Type(2164, "100"));
   Perform(shown.host, *page, Leave(2164));
@@ -203,6 +209,33 @@ TEST(AreaScanIFfc, AListedTableThatNamesNoItemSelectsNone) {
     open.host.ReadListing();
     EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(2744))->GetCurSel(), c.selected);
   }
+}
+
+// A tap number or data format that the camera lists and no item of the
+// Cam01 lists names leaves the items chosen before.
+TEST(AreaScanIView, Cam01KeepsItsChoiceForAnUnlistedFormat) {
+  PreparePages();
+  OpenPage open("CCam01_ViewDlg", "family01", 55);
+  ASSERT_NE(open.page, nullptr);
+  auto selected = [&](int id) { return static_cast<CComboBox*>(open.page->GetDlgItem(id))->GetCurSel(); };
+  EXPECT_EQ(selected(1030), 2);  // 8 taps
+  EXPECT_EQ(selected(1031), 1);  // 10 bits
+  // The terminal's way.
+  for (const char* command : {"clnk=5", "bits=9"}) ASSERT_TRUE(open.host.SendCommand(command, 2000, 1));
+  open.host.ReadListing();
+  EXPECT_EQ(selected(1030), 2);
+  EXPECT_EQ(selected(1031), 1);
+}
+
+// With the ROI off the ROI edits go with their spins.
+TEST(AreaScanIView, RoiEditsHideWhenTheRoiIsOff) {
+  PreparePages();
+  OpenPage open("CCam02_ViewDlg", "family02", 31);
+  ASSERT_NE(open.page, nullptr);
+  Perform(open.host, *open.page, Check(1010, false));
+  ASSERT_FALSE(open.page->IsDlgButtonChecked(1010));
+  for (unsigned id : {1011u, 1012u, 1013u, 1014u, 1015u, 1016u, 1017u, 1018u})
+    EXPECT_FALSE(open.page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
 }
 
 // Family 03's View page gives its baud rate change and the check listing
@@ -1292,6 +1325,34 @@ const PageCases kPages[] = {
           {1003, 1006}},
      }},
 };
+
+// The cooler pages of families 04 and 23 stand from top to bottom as the
+// target, the sensor temperature read, TEC control and fan control, the read
+// button and its value in the temperature box.
+TEST(AreaScanICooler, BoxesFromTopToBottom) {
+  PreparePages();
+  for (const auto& [pageClass, family, type] :
+       {std::tuple{"CCam04TecDlg", "family04", 56}, std::tuple{"CCam23TecDlg", "family23", 53}}) {
+    SCOPED_TRACE(pageClass);
+    OpenPage open(pageClass, family, type);
+    ASSERT_NE(open.page, nullptr);
+    int above = -1;
+    for (const char* title : {"CCD Target Temperature", "CCD Temperature", "TEC Control", "Fan Control"}) {
+      CWnd* box = GroupBox(open.page, title);
+      ASSERT_NE(box, nullptr) << title;
+      CRect r;
+      box->GetWindowRect(&r);
+      EXPECT_GT(r.top, above) << title;
+      above = r.top;
+      if (std::string(title) != "CCD Temperature") continue;
+      for (UINT id : {1077u, 1041u}) {
+        CRect c;
+        open.page->GetDlgItem(static_cast<int>(id))->GetWindowRect(&c);
+        EXPECT_TRUE(r.PtInRect(c.TopLeft()) && r.PtInRect(CPoint(c.right - 1, c.bottom - 1))) << id;
+      }
+    }
+  }
+}
 
 // Every page of this group after the listing of its first case.
 TEST(AreaScanIScreens, EveryPageAfterItsListing) {

@@ -91,7 +91,9 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     std::string line = command.str();
     // The camera listed by "inf" takes its commands without '=', as the main dialog sends them.
     if (listCommand == "inf") line.erase(std::remove(line.begin(), line.end(), '='), line.end());
+    if (!statusShown) quietCommands.push_back(command.str());
     const std::string reply = Exchange(line, waitMs);
+    lastReply_ = reply;
     lastError_ = EndsWith(reply, ">Ok\r") ? 0 : EndsWith(reply, ">130\r") ? -3 : reply.empty() ? -1 : -6;
     if (lastError_ != 0) return false;
     if (command.str() == listCommand || (listCommand == "inf" && reply.find("\nType=") != std::string::npos)) {
@@ -126,6 +128,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     return true;
   }
   int LastError() const override { return lastError_; }
+  CString LastReply() const override { return lastReply_.c_str(); }
+  void ShowCommandStatus(bool show) override { statusShown = show; }
   int Language() const override { return language; }
   CFont* DialogFont() override { return nullptr; }
   bool SendTextCommand(const CString& command, int waitMs) override {
@@ -241,6 +245,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   // What the page asked of the main dialog.
   std::string status, conflict;
   bool statusAttention = false;  // the status text asks the user to act
+  bool statusShown = true;       // commands write on the status line
+  std::vector<std::string> quietCommands;  // sent while they did not
   std::vector<std::string> userSets;  // the main dialog's user-set calls, in order
   std::vector<std::string> conflictNames, information, plainMessages;
   int baudRate = 0, language = 1;
@@ -319,6 +325,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   std::map<std::string, std::string> listing_;
   Sent progress_;  // of the command with progress being sent
   int lastError_ = 0;
+  std::string lastReply_;
   size_t logStart_ = 0;
   // Last, so it is destroyed first: its sender thread, which may still be
   // handing a late reply to the transmit callback, is joined while the

@@ -35,6 +35,10 @@ const PageCases kPages[] = {
           {{2690, "33333"}}, {2700}},
          {"text that is no number is not sent", 55, 0, {Type(2738, "12ab"), Click(2740)}, {"list"},
           {{2738, "64"}}},
+         {.name = "x8, the threshold and the pull-up are not offered",
+          .cameraType = 55,
+          .log = {"list"},
+          .hidden = {2704, 2705, 2706, 2702, 2703}},
      }},
     {"CCam02_GeneralDlg",
      "family02",
@@ -50,6 +54,7 @@ const PageCases kPages[] = {
     {"CCam04_GeneralDlg",
      "family04",
      {
+         {.name = "CC3 is not offered", .cameraType = 56, .log = {"list", "enjc"}, .hidden = {1955}},
          {"enjc 0 gives gain 4029", 56, 0, {Type(1944, "5000"), Leave(1944)}, {"list", "enjc"}, {{1944, "4029"}},
           {1953}, {}, {{"angn", {0, 4029}}, {"texp", {88, 300000000}}}},
          {"type 58 needs no query", 58, 0, {Type(1947, "5"), Leave(1947), Click(1949)},
