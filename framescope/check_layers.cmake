@@ -1,7 +1,7 @@
 # Fails when a file of one of Framescope's rooms includes a header of a room
 # above it. Rooms, lowest first; rooms of one level may include each other.
 # Run as: cmake -DROOT=<framescope folder> -P check_layers.cmake
-set(levels kit=0 board=1 camera=1 pipeline=2 analysis=3 correction=4 maintenance=5 shell=6)
+set(levels board=1 camera=1 pipeline=2 analysis=3 correction=4 maintenance=5 shell=6)
 foreach(pair IN LISTS levels)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 room)

@@ -435,6 +435,12 @@ TEST_F(CxpModel, FormatAndImageTypeCascades) {
 }
 
 TEST_F(CxpModel, TriggerAndBoardSyncCascades) {
+  // The board opens with the area-scan configuration its flash holds, which
+  // locks the working mode; line scan frees it.
+  EXPECT_EQ(P("Scan Type").items()[P("Scan Type").value], "Area");
+  EXPECT_EQ(P("Working Mode").accessMode(), 0);
+  EXPECT_EQ(Choose("Scan Type", "Linear"), (SetInfoLog{{VRN_SCAN_TYPE, 0}}));
+  EXPECT_EQ(P("Working Mode").accessMode(), 1);
   EXPECT_EQ(Choose("Working Mode", "Trigger Pulse"), (SetInfoLog{{VRN_BOARD_TRIGGER_MODE, 1}}));
   EXPECT_EQ(P("Trigger Source").accessMode(), 1);
   EXPECT_EQ(P("Hardware Trigger Delay1(us)").accessMode(), 1);
@@ -453,10 +459,9 @@ TEST_F(CxpModel, TriggerAndBoardSyncCascades) {
   EXPECT_EQ(Choose("Working Mode", "Free Run"), (SetInfoLog{{VRN_BOARD_TRIGGER_MODE, 0}, {VRN_BOARD_TRIGGER_SOURCE, 0}}));
   EXPECT_EQ(P("Trigger Source").accessMode(), 0);
   EXPECT_EQ(P("Hardware Trigger Delay2(us)").accessMode(), 0);
-  // Area scan locks the working mode.
+  // Area scan locks the working mode again.
   EXPECT_EQ(Choose("Scan Type", "Area"), (SetInfoLog{{VRN_SCAN_TYPE, 1}}));
   EXPECT_EQ(P("Working Mode").accessMode(), 0);
-  Choose("Scan Type", "Linear");
 }
 
 TEST_F(CxpModel, BurstPeriodAndIntegrationDelayLimitEachOther) {

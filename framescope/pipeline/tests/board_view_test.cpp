@@ -1,11 +1,13 @@
 // The board path's frames as the view sees them: the test-pattern capture
-// checks the frame as the board sent it, however the view is mirrored, and
-// the line rate reads 0 once the acquisition has ended.
+// checks the frame as the board sent it, however the view is mirrored, the
+// line rate reads 0 once the acquisition has ended, and a grab that waits for
+// frames keeps the status bar told.
 #include <GrabcoreParams.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "ImageProcessing.h"
@@ -129,4 +131,37 @@ TEST(BoardRates, TheLineRateIsZeroAfterTheAcquisition) {
   currentFrameGrabber = previous;
   EXPECT_GT(highest, 0.0f) << "the board reported no rate while grabbing";
   EXPECT_EQ(thread.lineRate.load(), 0.0f);
+}
+
+// While a grab waits for frames (a board whose camera sends none), the
+// acquisition thread reads the rates and asks for the status bar on every
+// pass of its wait, not only when a frame comes.
+TEST(BoardRates, AGrabWaitingForFramesKeepsTellingTheStatusBar) {
+  boardtest::BindBoardLibrary();
+  int stalled = -1;  // the last Camera Link board of the simulation
+  for (int i = boardtest::BoardIndex("CL PCIe"); i >= 0; ++i) {
+    char name[256];
+    unsigned size = sizeof name;
+    if (BoardLibrary::GetBoardName(2, static_cast<unsigned>(i), name, &size) != 1 ||
+        std::string(name).find("CL PCIe") == std::string::npos)
+      break;
+    stalled = i;
+  }
+  ASSERT_GE(stalled, 0);
+  ZunFrameGrabberCml model;
+  ASSERT_TRUE(model.open(stalled, nullptr));
+  ZunFrameGrabber* previous = currentFrameGrabber;
+  currentFrameGrabber = &model;
+  QUIThread thread;
+  std::atomic<int> told{0};
+  QObject::connect(&thread, &QUIThread::signal_update_status_bar, [&told] { ++told; });
+  ASSERT_TRUE(thread.startAcquisition(1));
+  QElapsedTimer timer;
+  timer.start();
+  while (told < 10 && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  const uint64_t frames = thread.frameCount;
+  thread.stopAll();
+  currentFrameGrabber = previous;
+  EXPECT_EQ(frames, 0u) << "the stalled camera sent frames";
+  EXPECT_GE(told.load(), 10);
 }

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 
-#include "../../kit/tests/qt_app.h"
+#include "qt_app.h"
 #include "ImageProcessing.h"
 #include "MolbDisplaySetting.h"
 #include "MolbMainWidget.h"

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "../../kit/tests/qt_app.h"
+#include "qt_app.h"
 #include "ImageProcessing.h"
 #include "MolbGLWidget.h"
 #include "MolbMainWidget.h"

@@ -441,8 +441,12 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
 // by the board: each result lands on its own editor, which then shows what
 // the board holds.
 // The 10-GigE board holds its serial number as eight characters: the Frame
-// Grabber tab shows them after "FG".
-TEST_F(Viewer, TheTenGigEBoardShowsTheSerialNumberItHolds) {
+// Grabber tab shows them after "FG". Its flash holds the area-scan
+// configuration of its camera (25 frames per second): the board opens with
+// it, and a grab tells the camera's frame rate and no line rate.
+TEST_F(Viewer, TheTenGigEBoardShowsWhatItHolds) {
+  // No local copy of an earlier run's configuration stands in for the flash's.
+  QDir(QString(qgetenv("VORN_DATA_DIR")) + "/Dededaz_O/Grabber/Config").removeRecursively();
   openBoardRow("Master A # GigE Vision camera");
   if (HasFatalFailure()) return;
   QtZunProperty* serial = window->cameraPanel()->boardEditor("Serial Number");
@@ -450,6 +454,17 @@ TEST_F(Viewer, TheTenGigEBoardShowsTheSerialNumberItHolds) {
   auto* edit = dynamic_cast<QLineEdit*>(serial->widget());
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text(), "FG25010011");
+  QtZunProperty* scan = window->cameraPanel()->boardEditor("Scan Type");
+  ASSERT_NE(scan, nullptr);
+  auto* scanType = dynamic_cast<QComboBox*>(scan->widget());
+  ASSERT_NE(scanType, nullptr);
+  EXPECT_EQ(scanType->currentText().toStdString(), "Area");
+  window->action("actionGrab_Continuous")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([] { return window->statusLabel("frameRate")->text() == "Frame Rate:25.00 fps"; }, 10000))
+      << window->statusLabel("frameRate")->text().toStdString();
+  EXPECT_FALSE(window->statusLabel("lineRate")->isVisible());
+  window->action("actionGrab_Stop")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
 }

@@ -183,6 +183,9 @@ CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
   }
   Reg(kSerialReady) = 0;
   configurationLost_ = config_.lostConfiguration;
+  // Firmware type 0 keeps one record for all links, the others one sector per link.
+  const size_t records = config_.firmwareType == 0 ? 1 : config_.links.size();
+  for (uint32_t p = 0; p < records; ++p) flash_.SeedConfigRecord(0x1F00000 + p * 0x10000, config_.storedConfig);
 }
 
 CxpBoardSim::~CxpBoardSim() { PowerOff(); }

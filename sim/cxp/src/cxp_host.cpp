@@ -30,6 +30,7 @@ CxpBoardConfig CxpConfigOf(const host::BoardSpec& d) {
   b.smallDdr = u("small_ddr", b.smallDdr) != 0;
   b.flashFile = d.Get("flash_file", b.flashFile);
   b.flashFaults = FlashFaultsOf(d);
+  b.storedConfig = d.FileContents("stored_config");
   b.noCameraIds = u("fault.no_camera_ids", 0) != 0;
   b.lostConfiguration = u("fault.lost_configuration", 0) != 0;
   b.description = d.Get("description", b.description);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/firmware_receiver.h"
+
 namespace sim {
 namespace {
 constexpr uint32_t kSector = 0x10000;
@@ -16,6 +18,18 @@ uint8_t Reverse8(uint8_t b) {
 
 DirectFlash::DirectFlash(size_t size, std::string file, uint32_t userAreaEnd)
     : array_(size, std::move(file)), userEnd_(std::min<uint32_t>(userAreaEnd, static_cast<uint32_t>(size))) {}
+
+void DirectFlash::SeedConfigRecord(uint32_t base, const std::string& text) {
+  constexpr size_t kHeader = 256;
+  if (text.empty() || text.size() > kSector - kHeader || array_.Word(base) != 0xFFFFFFFFu) return;
+  std::vector<uint8_t> record(kHeader, 0xFF);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const uint32_t words[2] = {static_cast<uint32_t>(text.size()), Crc16(bytes, text.size())};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  record.insert(record.end(), bytes, bytes + text.size());
+  array_.Store(base, record);
+}
 
 bool DirectFlash::WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, uint32_t offset, uint32_t value) {
   switch (offset) {

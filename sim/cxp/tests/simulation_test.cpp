@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "sim/cxp_host.h"
@@ -56,4 +57,38 @@ TEST(CxpSimulationFile, FaultSwitchesReachTheBoardAndItsDriver) {
   faulty.Reset();
   EXPECT_EQ(faulty.ReadRegister(2, 0xD8), boards[0].VersionWord());
   EXPECT_EQ(faulty.Board().Resets(), 1u);
+}
+
+// A section's stored configuration (a file beside the simulation file) fills
+// the blank flash record of each link's camera: its length, then the file's
+// bytes behind the 256-byte header; firmware type 0 keeps one record for all
+// links at 0x1F00000, the others one 64 KiB sector per link.
+TEST(CxpSimulationFile, TheStoredConfigurationFillsTheRecordOfEveryLink) {
+  const std::string folder = std::string(VORN_SOURCE_DIR) + "/sim/host";
+  std::ifstream f(folder + "/stored/cxp_area.trcf", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  struct Case {
+    int firmwareType;
+    std::vector<bool> recordAt;  // of the sectors 0x1F00000 + n * 0x10000
+  } cases[] = {{1, {true, true, false}}, {0, {true, false, false}}};
+  for (const Case& c : cases) {
+    const auto specs = sim::host::ParseSimulation(
+        "[cxp]\nlinks = 2\nfirmware_type = " + std::to_string(c.firmwareType) + "\nstored_config = stored/cxp_area.trcf\n",
+        folder);
+    ASSERT_EQ(specs.size(), 1u);
+    sim::CxpBoardSim board(sim::CxpConfigOf(specs[0]));
+    for (uint32_t n = 0; n < c.recordAt.size(); ++n) {
+      const uint32_t base = 0x1F00000 + n * 0x10000;
+      const std::vector<uint8_t> length = board.FlashCopy(base, 4);
+      const std::vector<uint8_t> stored = board.FlashCopy(base + 256, static_cast<uint32_t>(text.size()));
+      const uint32_t word = length[0] | length[1] << 8 | length[2] << 16 | uint32_t{length[3]} << 24;
+      if (c.recordAt[n]) {
+        EXPECT_EQ(word, text.size()) << c.firmwareType << " " << n;
+        EXPECT_EQ(std::string(stored.begin(), stored.end()), text) << c.firmwareType << " " << n;
+      } else {
+        EXPECT_EQ(word, 0xFFFFFFFFu) << c.firmwareType << " " << n;
+      }
+    }
+  }
 }

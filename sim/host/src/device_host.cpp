@@ -171,7 +171,9 @@ void DeviceHost::StartFromFile() {
   (void)atExit;
   std::optional<std::string> text = ReadSimulationFile();
   if (!text) return;
-  for (const BoardSpec& desc : ParseSimulation(*text)) {
+  const std::string path = SimulationFilePath();
+  const size_t slash = path.find_last_of('/');
+  for (const BoardSpec& desc : ParseSimulation(*text, slash == std::string::npos ? "" : path.substr(0, slash))) {
     if (desc.kind == "gige") {
       if (!gige_) gige_ = GigeCamera::Start(desc);
     } else if (desc.kind == "u3v") {

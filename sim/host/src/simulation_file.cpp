@@ -23,6 +23,15 @@ std::string BoardSpec::Get(const std::string& key, const std::string& fallback) 
   return it == settings.end() ? fallback : it->second;
 }
 
+std::string BoardSpec::FileContents(const std::string& key) const {
+  const std::string name = Get(key);
+  if (name.empty()) return {};
+  std::ifstream f(name.front() == '/' || folder.empty() ? name : folder + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  if (f) bytes << f.rdbuf();
+  return bytes.str();
+}
+
 double BoardSpec::Number(const std::string& key, double fallback) const {
   auto it = settings.find(key);
   if (it == settings.end()) return fallback;
@@ -31,7 +40,7 @@ double BoardSpec::Number(const std::string& key, double fallback) const {
   return end && end != it->second.c_str() ? v : fallback;
 }
 
-std::vector<BoardSpec> ParseSimulation(const std::string& text) {
+std::vector<BoardSpec> ParseSimulation(const std::string& text, const std::string& folder) {
   std::vector<BoardSpec> boards;
   std::istringstream in(text);
   std::string line;
@@ -41,7 +50,7 @@ std::vector<BoardSpec> ParseSimulation(const std::string& text) {
     line = Trim(line);
     if (line.empty()) continue;
     if (line.front() == '[' && line.back() == ']') {
-      boards.push_back({Trim(line.substr(1, line.size() - 2)), {}});
+      boards.push_back({Trim(line.substr(1, line.size() - 2)), {}, folder});
       continue;
     }
     size_t eq = line.find('=');
@@ -51,9 +60,13 @@ std::vector<BoardSpec> ParseSimulation(const std::string& text) {
   return boards;
 }
 
-std::optional<std::string> ReadSimulationFile() {
+std::string SimulationFilePath() {
   const char* env = std::getenv("VORN_SIM_FILE");
-  std::ifstream f(env && *env ? env : VORN_DEFAULT_SIM_FILE);
+  return env && *env ? env : VORN_DEFAULT_SIM_FILE;
+}
+
+std::optional<std::string> ReadSimulationFile() {
+  std::ifstream f(SimulationFilePath());
   if (!f) return std::nullopt;
   std::stringstream text;
   text << f.rdbuf();

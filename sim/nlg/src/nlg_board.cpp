@@ -98,6 +98,8 @@ NlgBoardSim::NlgBoardSim(NlgBoardConfig config)
     cameras_.back()->id = id;
     cameras_.back()->master = id;
   }
+  for (uint32_t m = 0; m < config_.masters.size(); ++m)
+    flash_.SeedConfigRecord((m + 0x1F0) * 0x10000, config_.storedConfig);
   Reg(kFirmwareWord) = config_.firmwareWord;
   Reg(kFpgaVersion) = config_.fpgaVersion;
   Reg(kTemperature) = config_.temperature;

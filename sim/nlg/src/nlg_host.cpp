@@ -39,6 +39,7 @@ NlgBoardConfig NlgConfigOf(const host::BoardSpec& d) {
   b.location = d.Get("location", b.location);
   b.flashFile = d.Get("flash_file", b.flashFile);
   b.flashFaults = FlashFaultsOf(d);
+  b.storedConfig = d.FileContents("stored_config");
   b.masters.assign(std::clamp<uint32_t>(static_cast<uint32_t>(d.Number("masters", 1)), 1, 4), {});
   // Plain keys set every link; "masterN.key" one link and wins over the plain key.
   for (const auto& [key, value] : d.settings)

@@ -63,6 +63,9 @@ struct CxpBoardConfig {
   std::vector<CxpCameraConfig> links;  // one per link, up to eight
   std::string flashFile;        // when set, the flash is loaded from and saved to it
   FlashFaults flashFaults;
+  // A board configuration file's text that a blank flash holds as the stored
+  // configuration of every link's camera.
+  std::string storedConfig;
   // The board's driver has no camera id to hand out.
   bool noCameraIds = false;
   // The version word (BAR 2 register 0xD8) reads all ones until the device

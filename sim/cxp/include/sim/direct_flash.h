@@ -30,6 +30,11 @@ class DirectFlash {
   bool ReadRegister(uint32_t offset, uint32_t* value);
   std::vector<uint8_t> Copy(uint32_t address, uint32_t length) const { return array_.Copy(address, length); }
   void Store(uint32_t address, const std::vector<uint8_t>& bytes) { array_.Store(address, bytes); }
+  // Writes a stored board configuration record at `base` (the text's length,
+  // its CRC-16/MODBUS, 248 reserved bytes, the text) where the flash holds
+  // none yet (its length word is blank), as a board installed for its camera
+  // holds one. A text that does not fit the record's sector is not stored.
+  void SeedConfigRecord(uint32_t base, const std::string& text);
   // The operations behind the registers, for boards that reach the flash
   // another way as well (a mailbox).
   void EraseSector(uint32_t address);

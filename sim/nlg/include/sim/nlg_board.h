@@ -47,6 +47,9 @@ struct NlgBoardConfig {
   std::vector<NlgCameraConfig> masters;  // one per link, up to four
   std::string flashFile;                 // when set, the flash is loaded from and saved to it
   FlashFaults flashFaults;
+  // A board configuration file's text that a blank flash holds as the stored
+  // configuration of every link's camera.
+  std::string storedConfig;
 };
 
 // The camera's frame content: the image of every light is a byte pattern
