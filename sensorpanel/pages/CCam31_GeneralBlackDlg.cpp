@@ -11,12 +11,15 @@ const PageTable& Table() {
     Field binx = IndexCombo("Horizontal Binning:", {"x1", "x2"}, 2631, "binx", 2000);
     Field biny = IndexCombo("Vertical Binning:", {"x1", "x2"}, 2462, "biny", 2000);
     binx.values = biny.values = {1, 2};
-    // A refused area switch or gain stays as the user set it until the next listing.
-    for (Field f : {RefusedStays(CheckRow("Area", 2511, "area", OnSuccess::List, 3000)),
+    // A refused area switch or gain stays as the user set it until the next
+    // listing; an accepted one shows what the listing then says.
+    for (Field f : {With(RefusedStays(CheckRow("Area", 2511, "area", OnSuccess::List, 3000)),
+                         &Field::listingWins, true),
                     EditRow("Area Exposure Time:", {2493, 2494, 2495}, "aexp", {2560, 50000}),
                     EditRow("Area Frame Period:", {2490, 2491, 2492}, "aprd", {3840, 362143}),
-                    RefusedStays(IndexCombo("Analog Gain:", {"x1", "x2", "x4", "x8"}, 2410, "angn", 2000,
-                                            OnSuccess::List)),
+                    With(RefusedStays(IndexCombo("Analog Gain:", {"x1", "x2", "x4", "x8"}, 2410,
+                                                 "angn", 2000, OnSuccess::List)),
+                         &Field::listingWins, true),
                     EditRow("Multi-line Gain:", {2487, 2488, 2489}, "mlgn", {1, 256}),
                     TapNumberCombo({"2Tap", "4Tap", "8Tap", "10Tap"}), DataFormatCombo(),
                     PixelClockCombo(2407, {"85M", "80M", "72M"}), binx, biny})

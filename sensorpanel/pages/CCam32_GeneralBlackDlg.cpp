@@ -33,13 +33,19 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
         IndexCombo("Multi Line Gain:", {"One Line", "Two Line", "Three Line", "Four Line"}, 2462, "mlgn", 2000,
                    OnSuccess::List);
     lines.values = {1, 2, 3, 4};
+    lines.listingWins = true;
     fields.push_back(lines);
   }
-  // A refused ROI switch stays as the user set it until the next listing.
-  for (Field f : {RefusedStays(CheckRow("ROI", 2510, "sroi", OnSuccess::List, 3000)), TapNumberCombo({"2", "4", "8", "10"}),
-                  DataFormatCombo(), PixelClockCombo(2407, {"40M", "60M", "71M", "80M", "85M"}),
-                  IndexCombo("Binning Mode:", {"x1", "x2", "x4"}, 2460, "binn", 2000, OnSuccess::List),
-                  ProtocolCombo(2461)})
+  // A refused ROI switch stays as the user set it until the next listing; an
+  // accepted switch or binning shows what the listing then says.
+  for (Field f :
+       {With(RefusedStays(CheckRow("ROI", 2510, "sroi", OnSuccess::List, 3000)),
+             &Field::listingWins, true),
+        TapNumberCombo({"2", "4", "8", "10"}), DataFormatCombo(),
+        PixelClockCombo(2407, {"40M", "60M", "71M", "80M", "85M"}),
+        With(IndexCombo("Binning Mode:", {"x1", "x2", "x4"}, 2460, "binn", 2000, OnSuccess::List),
+             &Field::listingWins, true),
+        ProtocolCombo(2461)})
     fields.push_back(f);
   PageTable table{family32 ? 425u : colour ? 424u : 415u, std::move(fields),
                   {"pagn", "hdir", "vdir", "ricc", "rics", "sroi", "clnk", "bits", "pclk", "binn", "clpr", "mlgn",

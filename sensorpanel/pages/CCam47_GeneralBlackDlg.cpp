@@ -8,17 +8,21 @@ const RoiBlock kRoi{{2802, 2803, 2804}, {2805, 2806, 2807}, 2809, "rics", "ricc"
 const PageTable& Table() {
   static const PageTable table = [] {
     std::vector<Field> fields = RoiRows(kRoi);
-    for (Field f :
-         {// A refused gain stays as the user set it until the next listing.
-          RefusedStays(IndexCombo("Analog Gain:", {"X1", "X5", "X25", "X50"}, 2798, "angn", 2000, OnSuccess::List)),
-          EditRow("Analog Offset:", {2811, 2812, 2813}, "anos", {0, 4095}),
-          IndexCombo("Mode:",
-                     {"1Tap * 8bit", "1Tap * 10bit", "1Tap * 12bit", "1Tap * 14bit", "2Tap * 8bit", "2Tap * 10bit",
-                      "2Tap * 12bit"},
-                     2810, "clnk", 2000, OnSuccess::List),
-          PixelClockCombo(2814, {"40M", "60M", "71M", "80M", "85M"}), ProtocolCombo(2801),
-          With(BaudRow(2820, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"}),
-               &Field::caption, std::string("BaudRate:"))})
+    for (Field f : {// A refused gain stays as the user set it until the next listing; an
+                    // accepted gain or mode shows what the listing then says.
+                    With(RefusedStays(IndexCombo("Analog Gain:", {"X1", "X5", "X25", "X50"}, 2798,
+                                                 "angn", 2000, OnSuccess::List)),
+                         &Field::listingWins, true),
+                    EditRow("Analog Offset:", {2811, 2812, 2813}, "anos", {0, 4095}),
+                    With(IndexCombo("Mode:",
+                                    {"1Tap * 8bit", "1Tap * 10bit", "1Tap * 12bit", "1Tap * 14bit",
+                                     "2Tap * 8bit", "2Tap * 10bit", "2Tap * 12bit"},
+                                    2810, "clnk", 2000, OnSuccess::List),
+                         &Field::listingWins, true),
+                    PixelClockCombo(2814, {"40M", "60M", "71M", "80M", "85M"}), ProtocolCombo(2801),
+                    With(BaudRow(2820, {"4800", "9600", "14400", "19200", "38400", "57600",
+                                        "115200", "230400", "380400", "460800"}),
+                         &Field::caption, std::string("BaudRate:"))})
       fields.push_back(f);
     PageTable table{402, std::move(fields), {"angn", "anos", "ricc", "rics", "clnk", "pclk", "clpr", "baud"},
                     RoiPicture(kRoi)};

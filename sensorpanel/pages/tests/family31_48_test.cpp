@@ -942,6 +942,59 @@ TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
   }
 }
 
+// A family's type file whose camera takes the commands of `keys` without
+// changing what it lists for them, so that a listing after an accepted
+// change tells the camera's value from the one clicked.
+std::string TypeFileKeeping(const std::string& family, const std::vector<std::string>& keys,
+                            const std::string& name) {
+  std::ifstream in(TypeFile(family));
+  const std::string file = ::testing::TempDir() + name;
+  std::ofstream out(file);
+  for (std::string line; std::getline(in, line);) {
+    out << line << "\n";
+    if (line == "[actions]")
+      for (const std::string& key : keys) out << key << "=0 | 0\n";
+  }
+  return file;
+}
+
+// The lists and boxes of the General pages whose accepted change asks for
+// the listing show what the listing then says, also once the controls are
+// written again by a later change (a box is not redrawn by its own click).
+TEST_F(LineScanIII, TheGeneralBlackListingWinsOverTheClick) {
+  const struct {
+    const char *pageClass, *family;
+    int cameraType;
+    std::vector<Step> steps;
+    unsigned id;
+    int shown;  // the listed index, or the listed box state
+  } cases[] = {
+      {"CCam31_GeneralBlackDlg", "family31", 10, {Select(2410, 3)}, 2410, 1},
+      {"CCam31_GeneralBlackDlg", "family31", 10, {Check(2511, true), Select(2631, 0)}, 2511, 0},
+      {"CCam32_GeneralBlackDlg", "family33", 4, {Select(2460, 2)}, 2460, 0},
+      {"CCam32_GeneralBlackDlg", "family33", 4, {Select(2462, 3)}, 2462, 1},
+      {"CCam32_GeneralBlackDlg", "family33", 4, {Check(2510, true), Select(2393, 1)}, 2510, 0},
+      {"CCam33_GeneralBlackDlg", "family33", 4, {Select(2460, 1)}, 2460, 0},
+      {"CCam33_GeneralBlackDlg", "family33", 4, {Check(2510, true), Select(2393, 1)}, 2510, 0},
+      {"CCam47_GeneralBlackDlg", "family47", 3, {Select(2798, 2)}, 2798, 0},
+      {"CCam47_GeneralBlackDlg", "family47", 3, {Select(2810, 3)}, 2810, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pageClass) + " " + std::to_string(c.id));
+    const std::string file =
+        TypeFileKeeping(c.family, {"ANGN", "AREA", "BINN", "MLGN", "SROI", "CLNK"},
+                        std::string("listing_wins_") + c.family + ".ini");
+    OpenPage open(c.pageClass, file, c.cameraType);
+    ASSERT_NE(open.page, nullptr);
+    for (const Step& s : c.steps) Perform(open.host, *open.page, s);
+    CWnd* control = open.page->GetDlgItem(static_cast<int>(c.id));
+    if (c.steps.front().act == Act::Select)
+      EXPECT_EQ(static_cast<CComboBox*>(control)->GetCurSel(), c.shown);
+    else
+      EXPECT_EQ(open.page->IsDlgButtonChecked(static_cast<int>(c.id)), static_cast<UINT>(c.shown));
+  }
+}
+
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
   for (const auto& [model, gains] : {std::pair<const char*, int>{"WQF3KCL-69KS", 4}, {"WQF3KCL-49KS", 8}}) {
     OpenPage open("CCam47_GeneralBlackDlg", "family47", 3, 0, model);
