@@ -23,9 +23,10 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
                           : DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.154, 1048575, 0.0005, "%.3f");
     factor.scale = 2048;
     factor.stepClamps = true;
-    // Family 32 steps by 0.0005: a step and a Set show the data exchange's
-    // own form, which keeps the fourth decimal that "%.3f" would drop.
-    if (family32) factor.changedFormat = "%.15g";
+    // A step and a Set show the data exchange's own form, which keeps the
+    // decimals that "%.3f" would drop (family 32 steps by 0.0005, and a
+    // typed 1.0005 is sent as 2049 on both).
+    factor.changedFormat = "%.15g";
     fields.push_back(factor);
   }
   if (family32) {
