@@ -1,6 +1,7 @@
 // The board configuration file: exact bytes (checked by an independent
 // reader), the three revisions, and files that must not half-apply.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "ZunConfigFile.h"
+#include "family_boards.h"
 #include "test_board.h"
 
 namespace fs = std::filesystem;
@@ -254,6 +256,71 @@ TEST(ConfigFile, SavedSizeIsAMultipleOfFour) {
     board.PrmManager().settings.imageWidth = width;
     EXPECT_EQ(FormatConfiguration(board.PrmManager()).size() % 4, 0u) << width;
   }
+}
+
+// One run of a program on the simulated boards ($VORN_SIM_FILE): opens the
+// first CoaXPress and the first 10-GigE Vision board, writes the scan type
+// and image height each opened with to $STORED_RUN_RESULT, sets the image
+// height $STORED_RUN_HEIGHT when it is given, and closes them.
+void RunOnTheBoards() {
+  std::ofstream out(std::getenv("STORED_RUN_RESULT"));
+  for (const char* prefix : {"CoaXPress Frame Grabber", "10GigEVision Frame Grabber"}) {
+    const int index = familyboards::IndexOf(prefix);
+    const VORN_BOARD_HANDLE h = index < 0 ? VORN_INVALID_HANDLE : VornOpen(VORN_BOARD_TYPE_OPENABLE, unsigned(index));
+    int scan = -1, height = -1;
+    if (h != VORN_INVALID_HANDLE) {
+      VornGetInfo(h, VRN_SCAN_TYPE, &scan);
+      VornGetInfo(h, VRN_IMAGE_HEIGHT, &height);
+      if (const char* set = std::getenv("STORED_RUN_HEIGHT")) VornSetInfo(h, VRN_IMAGE_HEIGHT, std::atoi(set));
+      VornClose(h);
+    }
+    out << prefix << ": " << scan << " " << height << "\n";
+  }
+}
+
+// A CoaXPress and a 10-GigE Vision board whose flash holds an area-scan
+// configuration from the factory (scan type 1, 1024 lines) open with it on
+// a fresh data folder; what a program set is stored when it closes them and
+// is what they open with when the next program starts, though the local copy
+// of the configuration is gone. The boards keep their flash in the data
+// folder, one file each, holding little on disk.
+TEST(StoredConfiguration, TheNextProgramOpensTheBoardsWithWhatTheLastOneSet) {
+  if (std::getenv("STORED_RUN_RESULT")) {
+    RunOnTheBoards();
+    std::exit(0);  // as a program ends: the boards are powered off
+  }
+  const fs::path root = fs::path(std::getenv("VORN_DATA_DIR")) / "stored-runs", data = root / "data";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const std::string stored = std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/host/stored/";
+  std::ofstream(root / "boards.sim") << "[cxp]\nmodel = 0x02\nfirmware_type = 1\nrevision = 0x59\nlinks = 1\n"
+                                        "stored_config = " << stored << "cxp_area.trcf\n"
+                                     << "location = PCI bus 5, device 0, function 0\n"
+                                        "[nlg]\nmasters = 1\nstored_config = " << stored << "nlg_area.trcf\n"
+                                     << "location = PCI bus 7, device 0, function 0\n";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  auto run = [&](const std::string& height) {
+    const std::string result = (root / "result.txt").string();
+    fs::remove(result);
+    const std::string command = "env VORN_SIM_FILE='" + (root / "boards.sim").string() + "' VORN_DATA_DIR='" +
+                                data.string() + "' STORED_RUN_RESULT='" + result + "'" +
+                                (height.empty() ? "" : " STORED_RUN_HEIGHT=" + height) + " timeout 60 '" + self +
+                                "' --gtest_filter=StoredConfiguration.* > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadBytes(result);
+  };
+  EXPECT_EQ(run("480"), "CoaXPress Frame Grabber: 1 1024\n10GigEVision Frame Grabber: 1 1024\n");
+  fs::remove_all(data / "Dededaz_O" / "Grabber" / "Config");
+  EXPECT_EQ(run(""), "CoaXPress Frame Grabber: 1 480\n10GigEVision Frame Grabber: 1 480\n");
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    struct stat st {};
+    if (entry.path().extension() != ".flash" || stat(entry.path().c_str(), &st) != 0) continue;
+    ++files;
+    EXPECT_LE(st.st_blocks * 512, 1 << 20) << entry.path();
+  }
+  EXPECT_EQ(files, 2u);
+  fs::remove_all(root);
 }
 
 }  // namespace

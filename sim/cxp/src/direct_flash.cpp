@@ -28,7 +28,7 @@ void DirectFlash::SeedConfigRecord(uint32_t base, const std::string& text) {
   for (int w = 0; w < 2; ++w)
     for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<uint8_t>(words[w] >> (8 * b));
   record.insert(record.end(), bytes, bytes + text.size());
-  array_.Store(base, record);
+  array_.Preset(base, record);
 }
 
 bool DirectFlash::WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, uint32_t offset, uint32_t value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -78,17 +79,42 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& desc) {
   return std::make_unique<cl::Board>(c, peers);
 }
 
-// Board kinds: name, driver, factory. One line per kind.
+// Board kinds: name, driver, factory, and whether the board's flash holds
+// what a user set (its links' stored configuration), so that it outlives the
+// program. One line per kind.
 struct Kind {
   const char* name;
   const char* driver;
   std::unique_ptr<kernel::BusDevice> (*make)(const BoardSpec&);
+  bool keepsFlash;
 };
 constexpr Kind kKinds[] = {
-    {"cl", "Tarseldrv", MakeClBoard},
-    {"cxp", "Cxpstandin", MakeCxpBusBoard},
-    {"nlg", "Nlgstandin", MakeNlgBusBoard},
+    {"cl", "Tarseldrv", MakeClBoard, false},
+    {"cxp", "Cxpstandin", MakeCxpBusBoard, true},
+    {"nlg", "Nlgstandin", MakeNlgBusBoard, true},
 };
+
+const Kind* KindOf(const std::string& name) {
+  for (const Kind& k : kKinds)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+// A board that keeps its flash and names no flash_file keeps it in the data
+// folder, one file per board of the simulation file ("<file>-<kind><n>.flash",
+// n counting the boards of its kind); without a data folder, in memory only.
+void KeepFlashInDataFolder(BoardSpec& desc, const std::string& simulation, unsigned index) {
+  const Kind* kind = KindOf(desc.kind);
+  if (!kind || !kind->keepsFlash || !desc.Get("flash_file").empty()) return;
+  const std::string data = win32::DataDirectory();
+  if (data.empty()) return;
+  const std::filesystem::path folder = std::filesystem::path(data) / "Simulation";
+  std::error_code ec;  // another program may create it at the same time
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) return;
+  const std::string stem = std::filesystem::path(simulation).stem().string();
+  desc.settings["flash_file"] = (folder / (stem + "-" + desc.kind + std::to_string(index) + ".flash")).string();
+}
 
 // Drivers the host can load, by name.
 struct DriverEntryRow {
@@ -125,17 +151,15 @@ kernel::Driver* DeviceHost::DriverFor(const std::string& name) {
 
 kernel::BusDevice* DeviceHost::AddBoard(const BoardSpec& desc) {
   std::lock_guard g(mutex_);
-  for (const Kind& k : kKinds) {
-    if (desc.kind != k.name) continue;
-    kernel::Driver* driver = DriverFor(k.driver);
-    if (!driver) return nullptr;
-    auto board = k.make(desc);
-    if (!kernel::NT_SUCCESS(driver->AddDevice(*board))) return nullptr;
-    Entry e{k.name, k.driver, std::move(board), driver->Devices().back()};
-    boards_.push_back(std::move(e));
-    return boards_.back().board.get();
-  }
-  return nullptr;
+  const Kind* k = KindOf(desc.kind);
+  if (!k) return nullptr;
+  kernel::Driver* driver = DriverFor(k->driver);
+  if (!driver) return nullptr;
+  auto board = k->make(desc);
+  if (!kernel::NT_SUCCESS(driver->AddDevice(*board))) return nullptr;
+  Entry e{k->name, k->driver, std::move(board), driver->Devices().back()};
+  boards_.push_back(std::move(e));
+  return boards_.back().board.get();
 }
 
 void DeviceHost::RemoveBoard(kernel::BusDevice* board) {
@@ -173,12 +197,14 @@ void DeviceHost::StartFromFile() {
   if (!text) return;
   const std::string path = SimulationFilePath();
   const size_t slash = path.find_last_of('/');
-  for (const BoardSpec& desc : ParseSimulation(*text, slash == std::string::npos ? "" : path.substr(0, slash))) {
+  std::map<std::string, unsigned> count;  // boards of each kind so far
+  for (BoardSpec& desc : ParseSimulation(*text, slash == std::string::npos ? "" : path.substr(0, slash))) {
     if (desc.kind == "gige") {
       if (!gige_) gige_ = GigeCamera::Start(desc);
     } else if (desc.kind == "u3v") {
       if (auto camera = U3vCamera::Start(desc, static_cast<unsigned>(u3v_.size()))) u3v_.push_back(std::move(camera));
     } else {
+      KeepFlashInDataFolder(desc, path, count[desc.kind]++);
       AddBoard(desc);
     }
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,4 +44,49 @@ TEST(NlgSimulationFile, PeriodRegistersAtTheBoardClock) {
   EXPECT_EQ(v, 1562u);
   ASSERT_TRUE(board.TryReadRegister(2, 0x200000 + 0x78, &v));
   EXPECT_EQ(v, 0xFFFFFFFFu);
+}
+
+// A board's flash file holds the flash's bytes at the flash's size. A
+// power-off writes only what changed (the factory's stored configuration is
+// no change), so the file takes a few 64 KiB sectors on disk; a board started
+// from it holds what was written and reads erased (0xFF) elsewhere, also past
+// the end of a shorter file the first board started from.
+TEST(NlgFlashFile, APowerOffKeepsWhatChangedAndTakesLittleRoom) {
+  namespace fs = std::filesystem;
+  const char* data = std::getenv("VORN_DATA_DIR");
+  const fs::path folder = fs::path(data ? data : "/tmp") / ("flash-file-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::vector<uint8_t> record = {0x10, 0x00, 0x20, 0x00};
+  const std::vector<uint8_t> code = {0x00, 0x7F, 0xA5};
+  struct Case {
+    const char* name;
+    std::string start;  // the file's bytes before the first board; empty: no file
+    uint32_t startsErasedAt;  // a byte past them
+  } cases[] = {{"no file", "", 0}, {"a file of 100 bytes", std::string(100, '\x5A'), 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::NlgBoardConfig config;
+    config.flashFile = (folder / (std::string(c.name) + ".flash")).string();
+    config.storedConfig = "SCAN_TYPE=1\r\n";
+    if (!c.start.empty()) std::ofstream(config.flashFile, std::ios::binary) << c.start;
+    { sim::NlgBoardSim unchanged(config); }
+    EXPECT_EQ(fs::exists(config.flashFile), !c.start.empty()) << "written without a change";
+    {
+      sim::NlgBoardSim board(config);
+      board.WriteFlash(0x1F10000, record);
+      board.WriteFlash(0x20100, code);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(config.flashFile.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), sim::NlgBoardSim::kFlashSize);
+    EXPECT_LE(st.st_blocks * 512, 4 * 0x10000);
+    sim::NlgBoardSim restarted(config);
+    EXPECT_EQ(restarted.FlashCopy(0x1F10000, 4), record);
+    EXPECT_EQ(restarted.FlashCopy(0x20100, 3), code);
+    EXPECT_EQ(restarted.FlashCopy(0, 1), std::vector<uint8_t>(1, c.start.empty() ? 0xFF : 0x5A));
+    for (uint32_t erased : {c.startsErasedAt, 0xFFFu, 0x10000u, 0x20200u, 0x800000u, 0x1F10004u})
+      EXPECT_EQ(restarted.FlashCopy(erased, 1), std::vector<uint8_t>(1, 0xFF)) << std::hex << erased;
+  }
+  fs::remove_all(folder);
 }

@@ -33,7 +33,8 @@ class DirectFlash {
   // Writes a stored board configuration record at `base` (the text's length,
   // its CRC-16/MODBUS, 248 reserved bytes, the text) where the flash holds
   // none yet (its length word is blank), as a board installed for its camera
-  // holds one. A text that does not fit the record's sector is not stored.
+  // holds one, from the factory (no change to save). A text that does not fit
+  // the record's sector is not stored.
   void SeedConfigRecord(uint32_t base, const std::string& text);
   // The operations behind the registers, for boards that reach the flash
   // another way as well (a mailbox).

@@ -4,6 +4,10 @@
 // carries the faults a flash has. Its memory is taken at the first change
 // (a host creates many boards whose flash nobody touches). The boards save
 // it when they are powered off, which the device host does at process exit.
+// The file holds the flash's bytes as they are, at the flash's size; a save
+// writes only the 64 KiB sectors that changed, and a region the file holds
+// no data for (a hole, or past its end) reads back as erased, so a flash
+// with a few written sectors costs only those on disk.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +48,8 @@ class FlashArray {
  public:
   FlashArray(size_t size, std::string file);
   size_t Size() const { return size_; }
-  // Writes the file when the flash changed since it was loaded or last saved.
+  // Writes the sectors that changed since the load or the last save into
+  // the file, in place.
   void Save();
   void Erase(uint32_t address, uint32_t length);
   void Program(uint32_t address, const uint8_t* data, size_t length);
@@ -54,15 +59,20 @@ class FlashArray {
   uint32_t Word(uint32_t address) const;
   std::vector<uint8_t> Copy(uint32_t address, uint32_t length) const;
   void Store(uint32_t address, const std::vector<uint8_t>& bytes);
+  // Stores bytes the flash holds from the factory: every start rebuilds
+  // them where the flash holds nothing else, so they are no change to save.
+  void Preset(uint32_t address, const std::vector<uint8_t>& bytes);
 
   FlashFaults faults;
 
  private:
+  static constexpr size_t kSector = 0x10000;
   std::vector<uint8_t>& Bytes();  // the array, taken on first use
+  void Changed(size_t address, size_t length);
   size_t size_;
   std::vector<uint8_t> bytes_;  // empty: every byte erased
   std::string file_;
-  bool changed_ = false;  // since the load or the last save
+  std::vector<bool> changed_;  // per sector, since the load or the last save
 };
 
 }  // namespace sim
