@@ -76,7 +76,9 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
   Field offset = EditRow("Analog Offset:", EditIds(6010), "anos", {-4095, 4095});
   Field count = ComboRow("ROI Count:", {"1", "2", "3", "4"}, 6030, "roic");
   count.values = {1, 2, 3, 4};
-  Field bits = ComboRow("Data Format:", {"8bit", "10bit", "12bit"}, 6071, "bits", OnSuccess::List, 5000);
+  // A listed tap count or depth outside the lists leaves the entry shown.
+  Field bits = With(ComboRow("Data Format:", {"8bit", "10bit", "12bit"}, 6071, "bits", OnSuccess::List, 5000),
+                    &Field::unlistedClears, false);
   bits.values = {8, 10, 12};
   bits.waitMs = 20000;
   const int w = form.minRoiWidth;
@@ -97,7 +99,8 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        // A refused ROI box keeps the click until the next listing.
        RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)),
        // Items and values follow the camera type (tap table).
-       ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), bits,
+       With(ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), &Field::unlistedClears, false),
+       bits,
        ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000),
        ComboRow("Protocol:", {"Standard", "General"}, kProtocol, "clpr"),
        // Last, so that the wide radio row starts a column of its own.

@@ -546,6 +546,21 @@ TEST_F(LineScanPages, AWhiteBalanceListingKeepsWhatItLacks) {
   }
 }
 
+// A listed tap count or data depth that no entry of the family 15 and 16
+// General pages names leaves the entry shown (type 8: 2 taps is the second
+// entry, 8 bits the first).
+TEST_F(LineScanPages, AnUnlistedTapCountOrDepthKeepsTheEntry) {
+  OpenPage open("CCam15_GeneralDlg", "family15", 8);
+  ASSERT_NE(open.page, nullptr);
+  auto shown = [&](UINT id) { return static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(); };
+  ASSERT_EQ(shown(6070), 1);
+  ASSERT_EQ(shown(6071), 0);
+  for (const char* command : {"clnk=5", "bits=9"}) ASSERT_TRUE(open.host.SendCommand(command, 2000, 1));
+  open.host.ReadListing();
+  EXPECT_EQ(shown(6070), 1);
+  EXPECT_EQ(shown(6071), 0);
+}
+
 // The region of the family 15 and 16 General pages steps by 8 until the
 // first listing, by 16 from then on: 1004 is sent as 1000, then as 992.
 TEST_F(LineScanPages, TheRegionStepIsEightUntilTheFirstListing) {
