@@ -162,7 +162,8 @@ TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsTheChosenEntry) {
 // An edit typed and not applied, then a click on another edit's up arrow.
 // These arrows take the focus into their edit, so the typed edit shows its
 // listed value again and Return sends the stepped one: type 3's DIP digital
-// gain over the offset, type 30's General line period over the ADC gain.
+// gain over the offset, type 30's General line period over the ADC gain,
+// type 8's Advanced line period over the debounce period.
 TEST(SensorpanelLineScanClicks, ArrowsThatTakeTheFocusPutBackATypedEdit) {
   const struct {
     const char* file;
@@ -177,7 +178,9 @@ TEST(SensorpanelLineScanClicks, ArrowsThatTakeTheFocusPutBackATypedEdit) {
       {"alltypes/type03", {{"dign", "2"}}, 131, 3, "CCam47_FFCBlackDlg", 2795, "7", "7", "1", 2793, 2792, "2.001",
        "DIGN=2.001", "dios=7", "type3_dip_gain_spin.png"},
       {"family09", {}, 163, 30, "CCam09_GeneralDlg", 1672, "5", "45", "40", 1689, 1685, "40.3", "TPRD=40.3", "ADGN=45",
-       "type30_general_period_spin.png"}};
+       "type30_general_period_spin.png"},
+      {"family15", {}, 167, 8, "CCam15_AdvancedDlg", 6140, "5", "15", "10", 6111, 6110, "20.1", "tprd=20.1", "ftdp=15",
+       "type8_advanced_period_spin.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     OpenedCamera open(c.file, "", c.values, c.com);
