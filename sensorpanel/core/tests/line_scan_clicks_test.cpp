@@ -163,7 +163,8 @@ TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsTheChosenEntry) {
 // These arrows take the focus into their edit, so the typed edit shows its
 // listed value again and Return sends the stepped one: type 3's DIP digital
 // gain over the offset, type 30's General line period over the ADC gain,
-// type 8's Advanced line period over the debounce period.
+// type 8's Advanced line period over the debounce period, type 2's red
+// gamma over the blue one and its red digital gain over the green offset.
 TEST(SensorpanelLineScanClicks, ArrowsThatTakeTheFocusPutBackATypedEdit) {
   const struct {
     const char* file;
@@ -180,7 +181,11 @@ TEST(SensorpanelLineScanClicks, ArrowsThatTakeTheFocusPutBackATypedEdit) {
       {"family09", {}, 163, 30, "CCam09_GeneralDlg", 1672, "5", "45", "40", 1689, 1685, "40.3", "TPRD=40.3", "ADGN=45",
        "type30_general_period_spin.png"},
       {"family15", {}, 167, 8, "CCam15_AdvancedDlg", 6140, "5", "15", "10", 6111, 6110, "20.1", "tprd=20.1", "ftdp=15",
-       "type8_advanced_period_spin.png"}};
+       "type8_advanced_period_spin.png"},
+      {"family24pages", {}, 171, 2, "CCam24_GammaDlg", 3630, "9", "1.9", "1.4", 3611, 3610, "1.21", "gamr=1.21",
+       "gamb=1.90", "type2_gamma_spin.png"},
+      {"family24pages", {}, 173, 2, "CCam24_AdvancedDlg", 3870, "5", "15", "11", 3811, 3810, "1.251", "digr=1.251",
+       "diog=15", "type2_advanced_gain_spin.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     OpenedCamera open(c.file, "", c.values, c.com);
