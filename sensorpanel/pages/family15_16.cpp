@@ -187,9 +187,11 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
       idd,
       {combo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 6100, "sync", true),
        combo("Max Line Rate:", {"68K", "55K"}, kMaxLineRate, "lrcl", showAll),
-       // Their arrows move the focus into the edit.
-       SpinFocuses(DecimalRow("Line Period:", EditIds(6110), "tprd", 5, 10000000, 0.1, "%.1f")),
-       SpinFocuses(DecimalRow("Exposure Time:", EditIds(6120), "texp", 2, 10000000, 0.1, "%.1f")),
+       // Their arrows move the focus into the edit, and the step is clamped
+       // as on leaving it.
+       With(SpinFocuses(DecimalRow("Line Period:", EditIds(6110), "tprd", 5, 10000000, 0.1, "%.1f")), &Field::stepClamps, true),
+       With(SpinFocuses(DecimalRow("Exposure Time:", EditIds(6120), "texp", 2, 10000000, 0.1, "%.1f")), &Field::stepClamps,
+            true),
        CheckRow("Maximum Exposure", 6130, "tmax"), combo("Source:", {"IO0", "CC1"}, 6131, "ftsc", showAll),
        combo("Polarity:", {"Rising", "Falling"}, 6132, "ftpr", true),
        combo("Level:", {"3.3-5V", "6-24V"}, 6133, "ftdl", showAll),

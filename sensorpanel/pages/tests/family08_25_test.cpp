@@ -424,6 +424,8 @@ const PageCases kFamily15And16[] = {
          {"line-period arrow steps by 0.1", 6, 0, {Type(6110, "20"), Spin(6111, 1)}, {"list"}, {{6110, "20.1"}}},
          {"line-period arrow stops at the top", 6, 0, {Type(6110, "10000000"), Spin(6111, 1)}, {"list"},
           {{6110, "10000000"}}},
+         {"an exposure typed below 2 and stepped up lands on 2", 6, 0, {Type(6120, "1"), Spin(6121, 1)}, {"list"},
+          {{6120, "2"}}},
          {"line period clamped by Enter, sent with one decimal", 6, 0, {Type(6110, "1"), Enter(6110)},
           {"list", "tprd=5.0"}, {{6110, "5"}}},
          {"debounce clamped on leaving", 6, 0, {Type(6140, "20000"), Leave(6140)}, {"list"}, {{6140, "10000"}}},
