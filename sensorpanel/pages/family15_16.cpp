@@ -77,8 +77,11 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
   Field count = ComboRow("ROI Count:", {"1", "2", "3", "4"}, 6030, "roic");
   count.values = {1, 2, 3, 4};
   // A listed tap count or depth outside the lists leaves the entry shown.
-  Field bits = With(ComboRow("Data Format:", {"8bit", "10bit", "12bit"}, 6071, "bits", OnSuccess::List, 5000),
-                    &Field::unlistedClears, false);
+  // An accepted change is stored before the listing that follows it, so the
+  // camera's listed value is what the lists and the ROI box show.
+  Field bits = With(With(ComboRow("Data Format:", {"8bit", "10bit", "12bit"}, 6071, "bits", OnSuccess::List, 5000),
+                         &Field::unlistedClears, false),
+                    &Field::listingWins, true);
   bits.values = {8, 10, 12};
   bits.waitMs = 20000;
   const int w = form.minRoiWidth;
@@ -91,17 +94,20 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
        // An index past the count is reset by the page after the read.
-       With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
-            &Field::unlistedClears, false),
+       With(With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
+                 &Field::unlistedClears, false),
+            &Field::listingWins, true),
        // The region's step is 8 until the first read, 16 from then on.
        StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 8), 8)),
        StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 8), 8)),
        // A refused ROI box keeps the click until the next listing.
-       RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)),
+       With(RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)), &Field::listingWins, true),
        // Items and values follow the camera type (tap table).
-       With(ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), &Field::unlistedClears, false),
+       With(With(ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), &Field::unlistedClears, false),
+            &Field::listingWins, true),
        bits,
-       ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000),
+       With(ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000), &Field::listingWins,
+            true),
        ComboRow("Protocol:", {"Standard", "General"}, kProtocol, "clpr"),
        // Last, so that the wide radio row starts a column of its own.
        pagn, form.showOffset ? offset : Hidden(offset)},

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 
 #include "linescan_page.h"
 #include "page_fixture.h"
@@ -565,6 +566,39 @@ TEST_F(LineScanPages, AnUnlistedTapCountOrDepthKeepsTheEntry) {
   open.host.ReadListing();
   EXPECT_EQ(shown(6070), 1);
   EXPECT_EQ(shown(6071), 0);
+}
+
+// The lists and the ROI box of the family 15 and 16 General pages that ask
+// for the listing show what it lists: a camera that takes each change and
+// keeps its old value (taps 2, 8 bits, 85M, index 0, box clear) shows those.
+TEST_F(LineScanPages, AChangeFollowedByTheListingShowsTheListedValue) {
+  const std::string file = ::testing::TempDir() + "family15_kept.ini";
+  {
+    std::ifstream in(TypeFile("family15"));
+    std::ofstream out(file);
+    out << in.rdbuf() << "clnk=0 | 0\nbits=0 | 0\npclk=0 | 0\nroin=0 | 0\nsroi=0 | 0\n";
+  }
+  OpenPage open("CCam15_GeneralDlg", file, 8);
+  ASSERT_NE(open.page, nullptr);
+  const struct {
+    Step change;
+    const char* command;
+    int shown;  // the list's entry, or the box's state
+  } cases[] = {{Select(6070, 3), "clnk=8", 1},
+               {Select(6071, 2), "bits=12", 0},
+               {Select(6072, 2), "pclk=2", 0},
+               {Select(6031, 1), "roin=1", 0},
+               {Check(6060, true), "sroi=1", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    open.host.ForgetLog();
+    Perform(open.host, *open.page, c.change);
+    EXPECT_EQ(open.host.Log(), (std::vector<std::string>{c.command, "list"}));
+    const UINT id = c.change.id;
+    EXPECT_EQ(id == 6060 ? static_cast<int>(open.page->IsDlgButtonChecked(6060))
+                         : static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(),
+              c.shown);
+  }
 }
 
 // The region of the family 15 and 16 General pages steps by 8 until the
