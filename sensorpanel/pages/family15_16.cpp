@@ -29,15 +29,19 @@ std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
   baud.caption = "BaudRate:";  // the DIP group's own label
   return {dmod,
           baud,
-          ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
-          ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
+          // The listing after a binning change tells what the camera took.
+          With(ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
+               &Field::listingWins, true),
+          With(ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
+               &Field::listingWins, true),
           With(DigitalGain256Row(EditIds(base + 10)), &Field::stepClamps, true),
           EditRow("Digital Offset:", EditIds(base + 20), "dios", {-4096, 4095})};
 }
 
 std::vector<Field> MultiLineRows(UINT base) {
   Field mlgn = RadioRow("Multi-line Gain:", {"x1", "x2"}, {base, base + 1}, "mlgn");
-  Field mlen = RadioRow("Multi-line Mode:", {"Disable", "Enable"}, {base + 2, base + 3}, "mlen", OnSuccess::List, 5000);
+  Field mlen = With(RadioRow("Multi-line Mode:", {"Disable", "Enable"}, {base + 2, base + 3}, "mlen", OnSuccess::List, 5000),
+                    &Field::listingWins, true);
   mlgn.waitMs = mlen.waitMs = 20000;
   return {mlgn, mlen};
 }

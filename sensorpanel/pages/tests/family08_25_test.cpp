@@ -568,36 +568,46 @@ TEST_F(LineScanPages, AnUnlistedTapCountOrDepthKeepsTheEntry) {
   EXPECT_EQ(shown(6071), 0);
 }
 
-// The lists and the ROI box of the family 15 and 16 General pages that ask
-// for the listing show what it lists: a camera that takes each change and
-// keeps its old value (taps 2, 8 bits, 85M, index 0, box clear) shows those.
+// The controls of the family 15 and 16 pages that ask for the listing after
+// a change show what it lists: a camera that takes each change and keeps
+// its old value (General: taps 2, 8 bits, 85M, index 0, box clear; DIP:
+// binning x1, multi-line mode off) shows those.
 TEST_F(LineScanPages, AChangeFollowedByTheListingShowsTheListedValue) {
   const std::string file = ::testing::TempDir() + "family15_kept.ini";
   {
     std::ifstream in(TypeFile("family15"));
     std::ofstream out(file);
-    out << in.rdbuf() << "clnk=0 | 0\nbits=0 | 0\npclk=0 | 0\nroin=0 | 0\nsroi=0 | 0\n";
+    out << in.rdbuf();
+    for (const char* key : {"clnk", "bits", "pclk", "roin", "sroi", "binn", "biny", "mlen"}) out << key << "=0 | 0\n";
   }
-  OpenPage open("CCam15_GeneralDlg", file, 8);
-  ASSERT_NE(open.page, nullptr);
   const struct {
+    const char* page;
+    int type;
     Step change;
     const char* command;
-    int shown;  // the list's entry, or the box's state
-  } cases[] = {{Select(6070, 3), "clnk=8", 1},
-               {Select(6071, 2), "bits=12", 0},
-               {Select(6072, 2), "pclk=2", 0},
-               {Select(6031, 1), "roin=1", 0},
-               {Check(6060, true), "sroi=1", 0}};
+    int shown;  // the list's entry, the box's state or the radio checked
+  } cases[] = {{"CCam15_GeneralDlg", 8, Select(6070, 3), "clnk=8", 1},
+               {"CCam15_GeneralDlg", 8, Select(6071, 2), "bits=12", 0},
+               {"CCam15_GeneralDlg", 8, Select(6072, 2), "pclk=2", 0},
+               {"CCam15_GeneralDlg", 8, Select(6031, 1), "roin=1", 0},
+               {"CCam15_GeneralDlg", 8, Check(6060, true), "sroi=1", 0},
+               {"CCam16_FfcDlg", 6, Select(6402, 2), "binn=2", 0},
+               {"CCam16_DipBlackDlg", 7, Select(6643, 1), "biny=1", 0},
+               {"CCam16_DipBlackDlg", 7, Click(6603), "mlen=1", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
+    OpenPage open(c.page, file, c.type);
+    ASSERT_NE(open.page, nullptr);
     open.host.ForgetLog();
     Perform(open.host, *open.page, c.change);
     EXPECT_EQ(open.host.Log(), (std::vector<std::string>{c.command, "list"}));
     const UINT id = c.change.id;
-    EXPECT_EQ(id == 6060 ? static_cast<int>(open.page->IsDlgButtonChecked(6060))
-                         : static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(),
-              c.shown);
+    if (c.change.act == Act::Select)
+      EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), c.shown);
+    else if (id == 6603)
+      EXPECT_TRUE(open.page->IsDlgButtonChecked(6602) && !open.page->IsDlgButtonChecked(6603));
+    else
+      EXPECT_EQ(static_cast<int>(open.page->IsDlgButtonChecked(static_cast<int>(id))), c.shown);
   }
 }
 
