@@ -125,7 +125,7 @@ PageTable Cam09GeneralTable(bool cam10) {
                     &Field::listingWins, true);
     id.waitMs = 6000;
     fields.push_back(id);
-    fields.push_back(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000));
+    fields.push_back(With(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000), &Field::listingWins, true));
     order = {"pagn", "trsc", "adgn", "anos", "sync", "txp2", "sxp2", "epid", "mexp", "texp", "tprd"};
   }
   return ExchangedDecimals(PageTable{cam10 ? 271u : 404u, std::move(fields), std::move(order)});

@@ -685,6 +685,26 @@ TEST_F(PageRules, ViewPageShowsTheRegionAndKeepsTheScanDirection) {
   g_nHorizontalScanDir = 0;
 }
 
+// "Double Exposure" of the family 10 General page asks for the listing: a
+// camera that takes "mexp=1" and keeps 0 leaves the box clear, also once a
+// later radio writes the page's controls.
+TEST_F(PageRules, DoubleExposureShowsWhatTheListingSays) {
+  const std::string file = ::testing::TempDir() + "family10_mexp_kept.ini";
+  {
+    std::ifstream in(TypeFile("family10"));
+    std::ofstream out(file);
+    for (std::string line; std::getline(in, line);) out << line << "\n" << (line == "[actions]" ? "mexp=0 | 0\n" : "");
+  }
+  OpenPage open("CCam10_GeneralDlg", file, 29);
+  ASSERT_NE(open.page, nullptr);
+  Perform(open.host, *open.page, Check(1231, true));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(1231));
+  Perform(open.host, *open.page, Click(1004));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"list", "epid", "texp", "tprd", "mexp=1", "list", "epid", "texp",
+                                                       "tprd", "TRSC=2"}));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(1231));
+}
+
 // Firmware lists "1x4" as 2 or as 3: both check it.
 TEST_F(PageRules, VerticalBinningListedAsTwoOrThree) {
   for (const char* value : {"2", "3"}) {
