@@ -29,7 +29,7 @@ constexpr Text kFileWriteFailed{"保存文件失败！", "Failed to save the fil
 const PageTable& Table() {
   static const PageTable table = [] {
     std::vector<Field> fields = {
-        Hidden(DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f")),
+        Hidden(With(DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"), &Field::stepClamps, true)),
         Hidden(EditRow("Digital Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023})),
         // "ffcr" is listed by newer firmware for the same switch: it wins when both are.
         ReadFrom(RadioRow("Correction:", {"Disable", "Enable"}, {2190, 2191}, "prnu"), "ffcr")};

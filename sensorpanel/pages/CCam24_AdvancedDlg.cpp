@@ -12,10 +12,11 @@ void RegisterCCam24_AdvancedDlg() {
     const char* gains[] = {"dign", "digr", "digg", "digb", "digw"};
     const char* offsets[] = {"dios", "dior", "diog", "diob", "diow"};
     for (int i = 0; i < 5; ++i) {
-      // Put back with six decimals, trailing zeros dropped.
-      table.fields.push_back(RestoredAs(DecimalRow(std::string("Gain ") + lines[i] + ":", EditIds(3800 + 10 * i),
+      // Put back with six decimals, trailing zeros dropped; an arrow moves
+      // the focus into its edit.
+      table.fields.push_back(SpinFocuses(RestoredAs(DecimalRow(std::string("Gain ") + lines[i] + ":", EditIds(3800 + 10 * i),
                                                    gains[i], 0.01, 8, 0.001, "%.03f"),
-                                        "%f"));
+                                        "%f")));
     }
     for (int i = 0; i < 5; ++i)
       table.fields.push_back(

@@ -11,7 +11,8 @@ void RegisterCCam24_GammaDlg() {
     const char* captions[] = {"All Channel:", "Red Channel:", "Green Channel:", "Blue Channel:"};
     const char* keys[] = {"gama", "gamr", "gamg", "gamb"};
     for (int i = 0; i < 4; ++i)
-      table.fields.push_back(DecimalRow(captions[i], EditIds(3600 + 10 * i), keys[i], 0.01, 400, 0.01, "%.2f"));
+      // An arrow moves the focus into its edit.
+      table.fields.push_back(SpinFocuses(DecimalRow(captions[i], EditIds(3600 + 10 * i), keys[i], 0.01, 400, 0.01, "%.2f")));
     return ExchangedDecimals(table);
   }();
   LineScanRules rules;

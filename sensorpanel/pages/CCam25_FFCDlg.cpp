@@ -28,7 +28,8 @@ void RegisterCCam25_FFCDlg() {
     fields.push_back(DecimalRow("Factor:", EditIds(5260), "lscf", 0.5, 2, 0.001, "%.3f"));
     fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {5270, 5271}, "lscr"));
     fields.push_back(dmod);
-    fields.push_back(DecimalRow("Digital Gain:", EditIds(5280), "dign", 0.01, 8, 0.001, "%.3f"));
+    // The gain's arrows clamp the step to its limits again; the factors' do not.
+    fields.push_back(With(DecimalRow("Digital Gain:", EditIds(5280), "dign", 0.01, 8, 0.001, "%.3f"), &Field::stepClamps, true));
     fields.push_back(EditRow("Digital Offset:", EditIds(5290), "dios", {-1023, 1023}));
     fields.push_back(DecimalRow("Factor:", EditIds(5300), "pxcf", -30, 30, 0.001, "%.3f"));
     // "Multi-line Gain:" above the groups.

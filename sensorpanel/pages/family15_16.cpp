@@ -29,15 +29,19 @@ std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
   baud.caption = "BaudRate:";  // the DIP group's own label
   return {dmod,
           baud,
-          ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
-          ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
+          // The listing after a binning change tells what the camera took.
+          With(ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
+               &Field::listingWins, true),
+          With(ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
+               &Field::listingWins, true),
           With(DigitalGain256Row(EditIds(base + 10)), &Field::stepClamps, true),
           EditRow("Digital Offset:", EditIds(base + 20), "dios", {-4096, 4095})};
 }
 
 std::vector<Field> MultiLineRows(UINT base) {
   Field mlgn = RadioRow("Multi-line Gain:", {"x1", "x2"}, {base, base + 1}, "mlgn");
-  Field mlen = RadioRow("Multi-line Mode:", {"Disable", "Enable"}, {base + 2, base + 3}, "mlen", OnSuccess::List, 5000);
+  Field mlen = With(RadioRow("Multi-line Mode:", {"Disable", "Enable"}, {base + 2, base + 3}, "mlen", OnSuccess::List, 5000),
+                    &Field::listingWins, true);
   mlgn.waitMs = mlen.waitMs = 20000;
   return {mlgn, mlen};
 }
@@ -76,7 +80,12 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
   Field offset = EditRow("Analog Offset:", EditIds(6010), "anos", {-4095, 4095});
   Field count = ComboRow("ROI Count:", {"1", "2", "3", "4"}, 6030, "roic");
   count.values = {1, 2, 3, 4};
-  Field bits = ComboRow("Data Format:", {"8bit", "10bit", "12bit"}, 6071, "bits", OnSuccess::List, 5000);
+  // A listed tap count or depth outside the lists leaves the entry shown.
+  // An accepted change is stored before the listing that follows it, so the
+  // camera's listed value is what the lists and the ROI box show.
+  Field bits = With(With(ComboRow("Data Format:", {"8bit", "10bit", "12bit"}, 6071, "bits", OnSuccess::List, 5000),
+                         &Field::unlistedClears, false),
+                    &Field::listingWins, true);
   bits.values = {8, 10, 12};
   bits.waitMs = 20000;
   const int w = form.minRoiWidth;
@@ -89,16 +98,20 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
        // An index past the count is reset by the page after the read.
-       With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
-            &Field::unlistedClears, false),
+       With(With(ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
+                 &Field::unlistedClears, false),
+            &Field::listingWins, true),
        // The region's step is 8 until the first read, 16 from then on.
        StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 8), 8)),
        StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 8), 8)),
        // A refused ROI box keeps the click until the next listing.
-       RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)),
+       With(RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)), &Field::listingWins, true),
        // Items and values follow the camera type (tap table).
-       ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), bits,
-       ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000),
+       With(With(ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), &Field::unlistedClears, false),
+            &Field::listingWins, true),
+       bits,
+       With(ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000), &Field::listingWins,
+            true),
        ComboRow("Protocol:", {"Standard", "General"}, kProtocol, "clpr"),
        // Last, so that the wide radio row starts a column of its own.
        pagn, form.showOffset ? offset : Hidden(offset)},
@@ -184,8 +197,11 @@ PageTable Family15AdvancedTable(UINT idd, bool showAll) {
       idd,
       {combo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 6100, "sync", true),
        combo("Max Line Rate:", {"68K", "55K"}, kMaxLineRate, "lrcl", showAll),
-       DecimalRow("Line Period:", EditIds(6110), "tprd", 5, 10000000, 0.1, "%.1f"),
-       DecimalRow("Exposure Time:", EditIds(6120), "texp", 2, 10000000, 0.1, "%.1f"),
+       // Their arrows move the focus into the edit, and the step is clamped
+       // as on leaving it.
+       With(SpinFocuses(DecimalRow("Line Period:", EditIds(6110), "tprd", 5, 10000000, 0.1, "%.1f")), &Field::stepClamps, true),
+       With(SpinFocuses(DecimalRow("Exposure Time:", EditIds(6120), "texp", 2, 10000000, 0.1, "%.1f")), &Field::stepClamps,
+            true),
        CheckRow("Maximum Exposure", 6130, "tmax"), combo("Source:", {"IO0", "CC1"}, 6131, "ftsc", showAll),
        combo("Polarity:", {"Rising", "Falling"}, 6132, "ftpr", true),
        combo("Level:", {"3.3-5V", "6-24V"}, 6133, "ftdl", showAll),

@@ -92,7 +92,7 @@ PageTable Cam09AdvancedTable(bool cam10) {
        UpperRadio("CamLink PixelClock", {"40M", "60M", "70M", "80M", "85M"}, {1696, 1697, 1698, 1699, 1700}, "pclk"),
        UpperRadio("Data Mode", {"Original", "Corrected", "Test Pattern"}, {1701, 1702, 1703}, "dmod"),
        BaudRow(1712, LineScanRates()),
-       DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"),
+       With(DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"), &Field::stepClamps, true),
        EditRow("Digital Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023})},
       {"clnk", "pclk", "dmod", "baud", "dios", "dign"}},
                  {{"CamLink Serial Port", {"baud"}}}));
@@ -107,10 +107,12 @@ PageTable Cam09GeneralTable(bool cam10) {
                           {"Free Run", "External Pulse High", "External PWM High", "External PWM Low",
                            "External Pulse Low", "CC1 & CC2 Combined"},
                           1684, "sync", 5000);
+  // The arrows of the fractional edits move the focus into their edit.
   Field period = ReadFrom(DecimalRow("Line Period(us):", {1685, 1689, 1686}, "TPRD", 24.1, 1000000, 0.1, "%.1f"), "tprd");
   Field exposure = ReadFrom(DecimalRow("Exposure Time(us):", {1687, 1690, 1688}, "TEXP", 2.5, 1000000, 0.1, "%.1f"),
                             "texp");
   Field second = Hidden(DecimalRow("Second Exposure Time(us):", {2815, 2816, 2817}, "txp2", 2.5, 1000000, 0.1, "%.1f"));
+  for (Field* f : {&period, &exposure, &second}) f->spinFocus = true;
   Field doubled = Hidden(CheckRow("Double Exposure", 1230, "sxp2"));
   doubled.waitMs = 5000;
   std::vector<Field> fields = {UpperRadio("Trigger Source:", {"CC1", "CC2", "CC3", "CC4"}, {1003, 1005, 1004, 1007}, "trsc"),
@@ -123,7 +125,7 @@ PageTable Cam09GeneralTable(bool cam10) {
                     &Field::listingWins, true);
     id.waitMs = 6000;
     fields.push_back(id);
-    fields.push_back(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000));
+    fields.push_back(With(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000), &Field::listingWins, true));
     order = {"pagn", "trsc", "adgn", "anos", "sync", "txp2", "sxp2", "epid", "mexp", "texp", "tprd"};
   }
   return ExchangedDecimals(PageTable{cam10 ? 271u : 404u, std::move(fields), std::move(order)});
@@ -311,7 +313,7 @@ PageTable Cam05FfcTable(bool cam05) {
     ffc.insert(ffc.end(), {"#2201", "#2202"});
   }
   fields.push_back(RadioRow("", {"Original", "Corrected", "Test Pattern1"}, {1701, 1702, 1703}, "dmod"));
-  fields.push_back(DecimalRow("Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"));
+  fields.push_back(With(DecimalRow("Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"), &Field::stepClamps, true));
   fields.push_back(EditRow("Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023}));
   return ExchangedDecimals(Grouped(PageTable{cam05 ? 290u : 292u, std::move(fields), std::move(order)},
                                    {{"FFC", ffc}, {"Data Mode", {"#1701"}}, {"Digital Gain && Offset", {"#1674", "#1678"}}}));

@@ -159,25 +159,52 @@ TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsTheChosenEntry) {
   open.Shot("type9_dip_baud.png");
 }
 
-// Type 3's DIP page: an offset typed and not applied, then a click on the
-// digital gain's up arrow. This arrow takes the focus into the gain, so the
-// offset shows its listed 1 again and Return sends the stepped gain.
-TEST(SensorpanelLineScanClicks, TdiGainArrowTakesTheFocusAndPutsBackATypedOffset) {
-  OpenedCamera open("alltypes/type03", "", {{"dign", "2"}}, 131);
-  ASSERT_EQ(open.opened, std::vector<int>{3});
-  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam47_FFCBlackDlg"), 9);
-  ASSERT_TRUE(open.Click(2795));  // digital offset, 1 listed
-  open.session.Keys({"End", "BackSpace", "7"});
-  ASSERT_TRUE(WaitFor([&] { return open.Text(2795) == "7"; })) << open.Text(2795);
-  const std::vector<int> spin = open.session.Ask("ctlrect 2793")["rect"];
-  ASSERT_EQ(spin.size(), 4u);
-  open.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
-  EXPECT_TRUE(WaitFor([&] { return open.Text(2792) == "2.001"; })) << open.Text(2792);
-  EXPECT_TRUE(WaitFor([&] { return open.Text(2795) == "1"; })) << "the typed offset stayed: " << open.Text(2795);
-  open.session.Keys({"Return"});
-  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "DIGN=2.001"); })) << "Return did not apply the stepped gain";
-  EXPECT_FALSE(Sent(open.camera, "dios=7"));
-  open.Shot("type3_dip_gain_spin.png");
+// An edit typed and not applied, then a click on another edit's up arrow.
+// These arrows take the focus into their edit, so the typed edit shows its
+// listed value again and Return sends the stepped one: type 3's DIP digital
+// gain over the offset, type 30's General line period over the ADC gain,
+// type 8's Advanced line period over the debounce period, type 2's red
+// gamma over the blue one and its red digital gain over the green offset.
+TEST(SensorpanelLineScanClicks, ArrowsThatTakeTheFocusPutBackATypedEdit) {
+  const struct {
+    const char* file;
+    std::map<std::string, std::string> values;
+    int com, type;
+    const char* page;
+    unsigned typedId;
+    const char *key, *typed, *listed;
+    unsigned spinId, steppedId;
+    const char *stepped, *applied, *notSent, *shot;
+  } cases[] = {
+      {"alltypes/type03", {{"dign", "2"}}, 131, 3, "CCam47_FFCBlackDlg", 2795, "7", "7", "1", 2793, 2792, "2.001",
+       "DIGN=2.001", "dios=7", "type3_dip_gain_spin.png"},
+      {"family09", {}, 163, 30, "CCam09_GeneralDlg", 1672, "5", "45", "40", 1689, 1685, "40.3", "TPRD=40.3", "ADGN=45",
+       "type30_general_period_spin.png"},
+      {"family15", {}, 167, 8, "CCam15_AdvancedDlg", 6140, "5", "15", "10", 6111, 6110, "20.1", "tprd=20.1", "ftdp=15",
+       "type8_advanced_period_spin.png"},
+      {"family24pages", {}, 171, 2, "CCam24_GammaDlg", 3630, "9", "1.9", "1.4", 3611, 3610, "1.21", "gamr=1.21",
+       "gamb=1.90", "type2_gamma_spin.png"},
+      {"family24pages", {}, 173, 2, "CCam24_AdvancedDlg", 3870, "5", "15", "11", 3811, 3810, "1.251", "digr=1.251",
+       "diog=15", "type2_advanced_gain_spin.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    OpenedCamera open(c.file, "", c.values, c.com);
+    ASSERT_EQ(open.opened, std::vector<int>{c.type});
+    ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, c.page), 9);
+    ASSERT_TRUE(open.Click(c.typedId));
+    open.session.Keys({"End", "BackSpace", c.key});
+    ASSERT_TRUE(WaitFor([&] { return open.Text(c.typedId) == c.typed; })) << open.Text(c.typedId);
+    const std::vector<int> spin = open.session.Ask("ctlrect " + std::to_string(c.spinId))["rect"];
+    ASSERT_EQ(spin.size(), 4u);
+    open.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+    EXPECT_TRUE(WaitFor([&] { return open.Text(c.steppedId) == c.stepped; })) << open.Text(c.steppedId);
+    EXPECT_TRUE(WaitFor([&] { return open.Text(c.typedId) == c.listed; })) << "the typed edit stayed: "
+                                                                           << open.Text(c.typedId);
+    open.session.Keys({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, c.applied); })) << "Return did not apply the stepped value";
+    EXPECT_FALSE(Sent(open.camera, c.notSent));
+    open.Shot(c.shot);
+  }
 }
 
 // Type 10's DIP page: the dark calibration's Init and Exec, on the Dark

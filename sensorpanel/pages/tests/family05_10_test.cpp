@@ -39,6 +39,8 @@ const PageCases kPages[] = {
           {{1674, "8"}}},
          {"digital gain spin steps by 0.001", 30, 0, {Spin(1680, 1), Click(1675)}, {"list", "dign=1.001"},
           {{1674, "1.001"}}},
+         {"an up step from a gain typed below 0.01 is clamped to 0.01", 30, 0, {Type(1674, "0.005"), Spin(1680, 1)},
+          {"list"}, {{1674, "0.01"}}},
          {"a rate the camera takes, then the check listing", 30, 0, {Select(1712, 6)}, {"list", "BAUD=115200", "list"},
           {}, {}, {}, {}, {{1712, 6}}},
          // The page does nothing more: the list keeps the rate the port now takes.
@@ -134,6 +136,8 @@ const PageCases kPages[] = {
          {"a step from a typed value lands on a multiple of 16", 29, 0, {Type(2242, "1000"), Spin(2243, 1)},
           {"list"}, {{2242, "1008"}}},
          {"digital gain limits", 29, 0, {Type(1674, "0"), Leave(1674)}, {"list"}, {{1674, "0.01"}}},
+         {"a down step from a gain typed above 8 is clamped to 8", 29, 0, {Type(1674, "8.5"), Spin(1680, -1)},
+          {"list"}, {{1674, "8"}}},
          {"checking the filter sends the applied width", 29, 0, {Type(2193, "7"), Check(2192, true)},
           {"list", "lpfw=1"}, {{2193, "1"}}, {2192}},
          {"a refused filter goes back", 29, 0, {Refuse("lpfw"), Check(2192, true)}, {"list", "lpfw=1"}, {}, {},
@@ -166,6 +170,8 @@ const PageCases kPages[] = {
          {"an up step at 15408 stays", 28, 0, {Type(2242, "15408"), Spin(2243, 1)}, {"list"}, {{2242, "15408"}}},
          {"a down step at 8 gives 0", 28, 0, {Type(2242, "8"), Spin(2243, -1)}, {"list"}, {{2242, "0"}}},
          {"digital gain 9 by Enter", 28, 0, {Type(1674, "9"), Enter(1674)}, {"list", "dign=8.000"}},
+         {"an up step from a gain typed at 0.001 lands on 0.01", 28, 0, {Type(1674, "0.001"), Spin(1680, 1)},
+          {"list"}, {{1674, "0.01"}}},
          {"a restored gain shows 1.5", 28, 0, {Type(1674, "3"), Click(2190)}, {"list", "ffcr=0"},
           {{1674, "1.5"}}, {2190}},
          {"denoise clamped", 28, 0, {Type(2260, "20000"), Enter(2260)}, {"list", "anso=13172"}},
@@ -677,6 +683,26 @@ TEST_F(PageRules, ViewPageShowsTheRegionAndKeepsTheScanDirection) {
     host.DestroyWindow();
   }
   g_nHorizontalScanDir = 0;
+}
+
+// "Double Exposure" of the family 10 General page asks for the listing: a
+// camera that takes "mexp=1" and keeps 0 leaves the box clear, also once a
+// later radio writes the page's controls.
+TEST_F(PageRules, DoubleExposureShowsWhatTheListingSays) {
+  const std::string file = ::testing::TempDir() + "family10_mexp_kept.ini";
+  {
+    std::ifstream in(TypeFile("family10"));
+    std::ofstream out(file);
+    for (std::string line; std::getline(in, line);) out << line << "\n" << (line == "[actions]" ? "mexp=0 | 0\n" : "");
+  }
+  OpenPage open("CCam10_GeneralDlg", file, 29);
+  ASSERT_NE(open.page, nullptr);
+  Perform(open.host, *open.page, Check(1231, true));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(1231));
+  Perform(open.host, *open.page, Click(1004));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"list", "epid", "texp", "tprd", "mexp=1", "list", "epid", "texp",
+                                                       "tprd", "TRSC=2"}));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(1231));
 }
 
 // Firmware lists "1x4" as 2 or as 3: both check it.

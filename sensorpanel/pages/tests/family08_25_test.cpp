@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 
 #include "linescan_page.h"
 #include "page_fixture.h"
@@ -322,6 +323,10 @@ const PageCases kFamily25[] = {
          {"parallax arrow down at -30 keeps it", 15, 0, {Type(5300, "-30"), Spin(5301, -1)}, {"list"},
           {{5300, "-30"}}},
          {"parallax arrow up from 0", 15, 0, {Type(5300, "0"), Spin(5301, 1)}, {"list"}, {{5300, "0.001"}}},
+         {"a gain typed below 0.01 and stepped up is clamped to 0.01", 15, 0, {Type(5280, "0.005"), Spin(5281, 1)},
+          {"list"}, {{5280, "0.01"}}},
+         {"a spatial factor typed above 2 and stepped down is not clamped", 15, 0,
+          {Type(5260, "2.5"), Spin(5261, -1)}, {"list"}, {{5260, "2.499"}}},
          {"region offset rounded down to 16", 15, 0, {Type(5230, "8310"), Leave(5230)}, {"list"}, {{5230, "8304"}}},
          {"region width clamped up to 16", 15, 0, {Type(5240, "20"), Leave(5240)}, {"list"}, {{5240, "16"}}},
          {"region width clamped down to 8320", 15, 0, {Type(5240, "9000"), Leave(5240)}, {"list"}, {{5240, "8320"}}},
@@ -420,6 +425,8 @@ const PageCases kFamily15And16[] = {
          {"line-period arrow steps by 0.1", 6, 0, {Type(6110, "20"), Spin(6111, 1)}, {"list"}, {{6110, "20.1"}}},
          {"line-period arrow stops at the top", 6, 0, {Type(6110, "10000000"), Spin(6111, 1)}, {"list"},
           {{6110, "10000000"}}},
+         {"an exposure typed below 2 and stepped up lands on 2", 6, 0, {Type(6120, "1"), Spin(6121, 1)}, {"list"},
+          {{6120, "2"}}},
          {"line period clamped by Enter, sent with one decimal", 6, 0, {Type(6110, "1"), Enter(6110)},
           {"list", "tprd=5.0"}, {{6110, "5"}}},
          {"debounce clamped on leaving", 6, 0, {Type(6140, "20000"), Leave(6140)}, {"list"}, {{6140, "10000"}}},
@@ -543,6 +550,64 @@ TEST_F(LineScanPages, AWhiteBalanceListingKeepsWhatItLacks) {
     Perform(open.host, *open.page, Type(6760, "2000"));
     open.host.ReadListing();
     EXPECT_EQ(Text(open.page, 6760), c.shown);
+  }
+}
+
+// A listed tap count or data depth that no entry of the family 15 and 16
+// General pages names leaves the entry shown (type 8: 2 taps is the second
+// entry, 8 bits the first).
+TEST_F(LineScanPages, AnUnlistedTapCountOrDepthKeepsTheEntry) {
+  OpenPage open("CCam15_GeneralDlg", "family15", 8);
+  ASSERT_NE(open.page, nullptr);
+  auto shown = [&](UINT id) { return static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(); };
+  ASSERT_EQ(shown(6070), 1);
+  ASSERT_EQ(shown(6071), 0);
+  for (const char* command : {"clnk=5", "bits=9"}) ASSERT_TRUE(open.host.SendCommand(command, 2000, 1));
+  open.host.ReadListing();
+  EXPECT_EQ(shown(6070), 1);
+  EXPECT_EQ(shown(6071), 0);
+}
+
+// The controls of the family 15 and 16 pages that ask for the listing after
+// a change show what it lists: a camera that takes each change and keeps
+// its old value (General: taps 2, 8 bits, 85M, index 0, box clear; DIP:
+// binning x1, multi-line mode off) shows those.
+TEST_F(LineScanPages, AChangeFollowedByTheListingShowsTheListedValue) {
+  const std::string file = ::testing::TempDir() + "family15_kept.ini";
+  {
+    std::ifstream in(TypeFile("family15"));
+    std::ofstream out(file);
+    out << in.rdbuf();
+    for (const char* key : {"clnk", "bits", "pclk", "roin", "sroi", "binn", "biny", "mlen"}) out << key << "=0 | 0\n";
+  }
+  const struct {
+    const char* page;
+    int type;
+    Step change;
+    const char* command;
+    int shown;  // the list's entry, the box's state or the radio checked
+  } cases[] = {{"CCam15_GeneralDlg", 8, Select(6070, 3), "clnk=8", 1},
+               {"CCam15_GeneralDlg", 8, Select(6071, 2), "bits=12", 0},
+               {"CCam15_GeneralDlg", 8, Select(6072, 2), "pclk=2", 0},
+               {"CCam15_GeneralDlg", 8, Select(6031, 1), "roin=1", 0},
+               {"CCam15_GeneralDlg", 8, Check(6060, true), "sroi=1", 0},
+               {"CCam16_FfcDlg", 6, Select(6402, 2), "binn=2", 0},
+               {"CCam16_DipBlackDlg", 7, Select(6643, 1), "biny=1", 0},
+               {"CCam16_DipBlackDlg", 7, Click(6603), "mlen=1", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    OpenPage open(c.page, file, c.type);
+    ASSERT_NE(open.page, nullptr);
+    open.host.ForgetLog();
+    Perform(open.host, *open.page, c.change);
+    EXPECT_EQ(open.host.Log(), (std::vector<std::string>{c.command, "list"}));
+    const UINT id = c.change.id;
+    if (c.change.act == Act::Select)
+      EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), c.shown);
+    else if (id == 6603)
+      EXPECT_TRUE(open.page->IsDlgButtonChecked(6602) && !open.page->IsDlgButtonChecked(6603));
+    else
+      EXPECT_EQ(static_cast<int>(open.page->IsDlgButtonChecked(static_cast<int>(id))), c.shown);
   }
 }
 
