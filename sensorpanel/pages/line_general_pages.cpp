@@ -97,8 +97,9 @@ PageTable MakeTable(Form form) {
       // A listed gain of no button leaves the choice; "x1" until a listing.
       analog.unlistedClears = false;
       analog.startShown = 1;
-      // A refused gain button stays selected until the next listing.
-      fields.push_back(RefusedStays(analog));
+      // A refused gain button stays selected until the next listing; an
+      // accepted one shows what the listing then says.
+      fields.push_back(With(RefusedStays(analog), &Field::listingWins, true));
     } else {
       Field analog = IndexCombo("Analog Gain:", cam38 ? std::vector<std::string>{"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"}
                                                       : cam36 ? std::vector<std::string>{"x1", "x2", "x3", "x4"}
@@ -106,23 +107,23 @@ PageTable MakeTable(Form form) {
                                 IDC_GAIN, "angn", cam36 ? 30000 : 8000, OnSuccess::List);
       analog.values = {1, 2, 3, 4, 5, 6, 7, 8};
       if (wide) analog.values = {1, 2};
-      // Family 36: the listed gain less one is the entry, none when there is
-      // no such entry; the others keep their entry.
-      analog.unlistedClears = cam36;
-      // A refused gain stays chosen until the next listing.
-      fields.push_back(RefusedStays(analog));
+      // Families 36 and 38: the listed gain less one is the entry, none when
+      // there is no such entry; 40 and 41 read theirs after the listing.
+      analog.unlistedClears = !wide;
+      // A refused gain stays chosen until the next listing; an accepted one
+      // shows what the listing then says.
+      fields.push_back(With(RefusedStays(analog), &Field::listingWins, true));
     }
   }
+  // A clock code past the table names no entry, and none is selected.
   if (cam38 || cam36) fields.push_back(IndexCombo("Pixel Clock:", {}, IDC_CLOCK, "pclk", 5000));
-  // Family 36: a code past the table names no entry, and none is selected;
-  // family 38 keeps its entry.
-  if (cam38 || cam36) fields.back().unlistedClears = cam36;
   if (cam40 || cam42) {
     Field id = RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000);
     id.waitMs = 6000;
-    // A refused exposure id stays selected until the next listing.
-    fields.push_back(RefusedStays(id));
-    fields.push_back(CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000));
+    // A refused exposure id stays selected until the next listing; an
+    // accepted id or double exposure shows what the listing then says.
+    fields.push_back(With(RefusedStays(id), &Field::listingWins, true));
+    fields.push_back(With(CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000), &Field::listingWins, true));
   }
   static const UINT kIdds[] = {409, 433, 410, 368, 383, 434, 390, 363};
   PageTable table{kIdds[static_cast<int>(form)], std::move(fields),

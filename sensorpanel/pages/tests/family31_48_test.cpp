@@ -918,9 +918,9 @@ TEST_F(LineScanIII, TheDarkCalibrationButtonsStandOnTheDarkCorrectionRow) {
   }
 }
 
-// A listed value that names no entry of a list selects none: family 36's
-// gain less one and clock code, the index lists of the TDI Advanced page and
-// the colour family 33's tap number less one.
+// A listed value that names no entry of a list selects none: families 36's
+// and 38's gain less one and clock code, the index lists of the TDI Advanced
+// page and the colour family 33's tap number less one.
 TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
   struct Past {
     const char *page, *typeFile;
@@ -930,6 +930,7 @@ TEST_F(LineScanIII, ListedValuesPastTheirListsSelectNothing) {
   };
   const Past cases[] = {
       {"CCam36_GeneralDlg", "family35", 11, {{"pclk", "5"}, {"angn", "5"}}, {1652, 1651}},
+      {"CCam38_GeneralDlg", "family35", 21, {{"pclk", "5"}, {"angn", "9"}}, {1652, 1651}},
       {"CCam48_AdvancedDlg",
        "family47",
        3,
@@ -982,11 +983,18 @@ TEST_F(LineScanIII, TheGeneralBlackListingWinsOverTheClick) {
       {"CCam33_GeneralBlackDlg", "family33", 4, {Check(2510, true), Select(2393, 1)}, 2510, 0},
       {"CCam47_GeneralBlackDlg", "family47", 3, {Select(2798, 2)}, 2798, 0},
       {"CCam47_GeneralBlackDlg", "family47", 3, {Select(2810, 3)}, 2810, 0},
+      // The line-scan General pages' gains, exposure ids and double exposure.
+      {"CCam36_GeneralDlg", "family35", 11, {Select(1651, 3)}, 1651, 1},
+      {"CCam38_GeneralDlg", "family35", 21, {Select(1651, 4)}, 1651, 1},
+      {"CCam41_GeneralDlg", "family35", 23, {Select(1651, 0)}, 1651, 1},
+      {"CCam42_GeneralDlg", "family35", 24, {Check(1642, true)}, 1642, 0},
+      {"CCam40_GeneralDlg", "family35", 23, {Check(1726, true)}, 1726, 0},
+      {"CCam40_GeneralDlg", "family35", 23, {Check(1230, true), Select(1648, 1)}, 1230, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pageClass) + " " + std::to_string(c.id));
     const std::string file =
-        TypeFileKeeping(c.family, {"ANGN", "AREA", "BINN", "MLGN", "SROI", "CLNK"},
+        TypeFileKeeping(c.family, {"ANGN", "AREA", "BINN", "MLGN", "SROI", "CLNK", "EPID", "MEXP"},
                         std::string("listing_wins_") + c.family + ".ini");
     OpenPage open(c.pageClass, file, c.cameraType);
     ASSERT_NE(open.page, nullptr);
