@@ -14,7 +14,7 @@ const PageTable& Advanced() {
        CommandRow("Auto", 4131, "wcal=1", 200000), CheckRow("Enable", 4132, "wbcr"),
        CommandRow("Init", 4133, "dcal=0", 200000), CommandRow("Exec", 4134, "dcal=1", 200000),
        CheckRow("Enable", 4135, "prnu"),
-       RadioRow("Data Mode", {"Original", "Corrected", "Test Pattern"}, {4140, 4141, 4142}, "dmod"),
+       RadioRow("", {"Original", "Corrected", "Test Pattern"}, {4140, 4141, 4142}, "dmod"),
        StartsAt(ReadFrom(DecimalRow("Gain:", EditIds(4150), "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"), 0.01),
        ReadFrom(EditRow("Offset:", EditIds(4160), "DIOS", {-1023, 1023}), "dios"), BaudRow(4170, kBaudRates10)},
       {"dmod", "dign", "dios", "baud", "wbpr", "wbpg", "wbpb", "wbcr", "prnu"},
