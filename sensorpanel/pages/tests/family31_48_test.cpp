@@ -762,6 +762,39 @@ TEST_F(LineScanIII, TheGainButtonsOfFamilies42And43KeepTheirChoiceForOtherGains)
   }
 }
 
+// Chinese widens "External Pwm" 25 pixels to the left on the General pages
+// of families 38, 41 and 45, and English puts it back; the other General
+// pages leave it where it stands.
+TEST_F(LineScanIII, ExternalPwmMovesWithTheLanguageOnThreeGeneralPages) {
+  const struct {
+    const char* pageClass;
+    int type, moved;
+  } cases[] = {{"CCam38_GeneralDlg", 21, 25}, {"CCam41_GeneralDlg", 23, 25}, {"CCam45_GeneralDlg", 17, 25},
+               {"CCam40_GeneralDlg", 23, 0},  {"CCam44_GeneralDlg", 18, 0},  {"CCam36_GeneralDlg", 11, 0},
+               {"CCam42_GeneralDlg", 24, 0},  {"CCam43_GeneralDlg", 24, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, "family35", c.type);
+    ASSERT_NE(open.page, nullptr);
+    auto place = [&] {
+      CRect rc;
+      open.page->GetDlgItem(1635)->GetWindowRect(&rc);
+      open.page->ScreenToClient(&rc);
+      return rc;
+    };
+    const CRect english = place();
+    open.host.language = 0;
+    open.page->ApplyLanguageFont();
+    const CRect chinese = place();
+    EXPECT_EQ(chinese.left, english.left - c.moved);
+    EXPECT_EQ(chinese.right, english.right);
+    EXPECT_EQ(chinese.top, english.top);
+    open.host.language = 1;
+    open.page->ApplyLanguageFont();
+    EXPECT_EQ(place(), english);
+  }
+}
+
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
   {
     OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
