@@ -1213,8 +1213,8 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
     if (place.size() != 4u || v.size() != 7u || client.size() != 2u) return Mapping{};
     return Mapping{place[0], place[1], client[0], client[1], v[0], v[1], double(v[2]), double(v[3]), v[4] / 1000.0};
   };
-  // The blocks whose centres are on the screen show their grey there.
-  auto blocksShown = [&](const QImage& shot, const Mapping& m, const std::string& what) {
+  // The blocks whose centres are on the screen, and not under `covered`, show their grey there.
+  auto blocksShown = [&](const QImage& shot, const Mapping& m, const std::string& what, const QRect& covered = {}) {
     ASSERT_FALSE(shot.isNull());
     const double block = m.W / 16.0;
     int checked = 0;
@@ -1223,6 +1223,7 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
         const int wx = static_cast<int>(m.left + (bx + 0.5) * block * m.zoom);
         const int wy = static_cast<int>(m.top + (by + 0.5) * block * m.zoom);
         if (wx < 2 || wy < 2 || wx >= m.cw - 2 || wy >= m.ch - 2) continue;
+        if (covered.adjusted(-2, -2, 2, 2).contains(m.ox + wx, m.oy + wy)) continue;
         ++checked;
         EXPECT_EQ(qGray(shot.pixel(m.ox + wx, m.oy + wy)), bx * 16 + by) << what << " block " << bx << "," << by;
       }
@@ -1260,6 +1261,18 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
     }
     blocksShown(session.Shot(z.shot), m, z.shot);
   }
+  // While File -> Open Image's file dialog is up for the user, the picture
+  // around it stays on the screen.
+  session.Ask("answer box");
+  session.Ask("post 32933");
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Open Image File"; }, 5)) << Line("modal", "modal");
+  const std::vector<int> fileDialog = session.Ask("modal")["window"];
+  ASSERT_EQ(fileDialog.size(), 4u);
+  blocksShown(session.Shot("zoom_original_file_dialog.png"), mapping(), "under the file dialog",
+              QRect(fileDialog[0], fileDialog[1], fileDialog[2], fileDialog[3]));
+  session.Keys({"Escape"});
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  session.Ask("answer 7");
   // At zoom 1 a click lands on the pixel under it (the marker pane says which).
   const Mapping one = mapping();
   session.Ask("mouse left " + std::to_string(one.ox + int(one.left) + 300) + " " + std::to_string(one.oy + int(one.top) + 200));

@@ -64,9 +64,12 @@ void CImageWindowBase::SetViewport(const CRect& client) {
              client.Height());
 }
 
+// A new canvas holds only the background: the next paint composes it, even
+// when it was asked to redraw the overlays alone.
 void CImageWindowBase::RecreateCanvas() {
   const CRect c = Client();
   canvas.Allocate(std::max(c.Width(), 1), std::max(c.Height(), 1), CanvasChannels());
+  recompose = true;
 }
 
 void CImageWindowBase::ResetZoom(bool recentre) {
