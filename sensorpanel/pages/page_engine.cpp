@@ -1018,11 +1018,11 @@ void CTablePage::ChooseBaud(int f) {
   ICameraPageHost* host = PageHost();
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0])));
   if (!host || !combo) return;
-  RestoreUnappliedEdit();
   const int index = combo->GetCurSel();
   const std::string rate = ComboText(f, index);
   if (field.baudChosenFirst) m_shown[f] = index;
   host->SetBaudRate(std::atoi(rate.c_str()));
+  if (field.baudRestores) RestoreUnappliedEdit();
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
   // The controls are not written: the list keeps the chosen entry, the rate

@@ -139,6 +139,9 @@ struct Field {
   // the list shows it whatever the outcome (else only once the camera took
   // it: the page's value member of the list).
   bool baudChosenFirst = true;
+  // Baud lists: the chosen rate puts back an unapplied edit before "BAUD="
+  // is sent (else a typed edit stays as typed).
+  bool baudRestores = true;
   // Edits without an active-edit index (a user ID): taking the focus puts
   // nothing back, their Set puts nothing back first, and every put-back of
   // an unapplied edit drops their typed text too.

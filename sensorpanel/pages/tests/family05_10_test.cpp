@@ -46,6 +46,8 @@ const PageCases kPages[] = {
          // The page does nothing more: the list keeps the rate the port now takes.
          {"a refused rate adds nothing", 30, 0, {Select(1712, 8)}, {"list", "BAUD=380400"}, {}, {}, {}, {},
           {{1712, 8}}},
+         {"a chosen rate leaves a typed gain as typed", 30, 0, {Type(1674, "5"), Refuse("baud"), Select(1712, 6)},
+          {"list", "BAUD=115200"}, {{1674, "5"}}},
      }},
     {"CCam10_AdvancedDlg",
      "family10",
