@@ -641,7 +641,9 @@ class CTablePage : public CCameraPage {
   std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   void ShowChangedEdit(int field, double value);  // after a clamp, a spin step or an accepted Set
-  bool ReadEdit(int field, double* value);
+  // The edit's number; text that is no number prompts as the data exchange
+  // does unless `prompt` is false, and gives false.
+  bool ReadEdit(int field, double* value, bool prompt = true);
   void RestoreUnindexedEdit(int field);  // the applied text back into the edit
   void ReportConflict(const Field& field);
 
