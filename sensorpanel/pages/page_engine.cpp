@@ -698,7 +698,7 @@ void CTablePage::TakeControls() {
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
-        if (double v; !f.display && ReadEdit(static_cast<int>(i), &v)) m_shown[i] = v;
+        if (double v; !f.display && ReadEdit(static_cast<int>(i), &v, false)) m_shown[i] = v;
         break;
       case FieldKind::Text:
         if (!f.display) {
@@ -802,15 +802,29 @@ void CTablePage::RestoreUnindexedEdit(int f) {
   ShowEdit(f, 0);
 }
 
-bool CTablePage::ReadEdit(int f, double* value) {
+bool CTablePage::ReadEdit(int f, double* value, bool prompt) {
   const Field& field = m_table.fields[f];
+  const int id = static_cast<int>(field.ids[0]);
   CString text;
-  GetDlgItemText(static_cast<int>(field.ids[0]), text);
-  if (field.kind == FieldKind::Decimal) return ParseDecimal(text.str(), value);
-  int v;
-  if (!ParseInt(text, &v)) return false;
-  *value = v;
-  return true;
+  GetDlgItemText(id, text);
+  const bool decimal = field.kind == FieldKind::Decimal;
+  double d = 0;
+  int v = 0;
+  if (decimal ? ParseDecimal(text.str(), &d) : ParseInt(text, &v)) {
+    *value = decimal ? d : v;
+    return true;
+  }
+  // Text that is no number gets the data exchange's own prompt, which then
+  // gives the edit the focus again.
+  if (prompt) {
+    CDataExchange dx(this, TRUE);
+    try {
+      if (decimal) DDX_Text(&dx, id, d);
+      else DDX_Text(&dx, id, v);
+    } catch (const CUserException&) {
+    }
+  }
+  return false;
 }
 
 void CTablePage::ClampEdit(int f) {
@@ -1018,11 +1032,11 @@ void CTablePage::ChooseBaud(int f) {
   ICameraPageHost* host = PageHost();
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0])));
   if (!host || !combo) return;
-  RestoreUnappliedEdit();
   const int index = combo->GetCurSel();
   const std::string rate = ComboText(f, index);
   if (field.baudChosenFirst) m_shown[f] = index;
   host->SetBaudRate(std::atoi(rate.c_str()));
+  if (field.baudRestores) RestoreUnappliedEdit();
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
   // The controls are not written: the list keeps the chosen entry, the rate

@@ -139,6 +139,9 @@ struct Field {
   // the list shows it whatever the outcome (else only once the camera took
   // it: the page's value member of the list).
   bool baudChosenFirst = true;
+  // Baud lists: the chosen rate puts back an unapplied edit before "BAUD="
+  // is sent (else a typed edit stays as typed).
+  bool baudRestores = true;
   // Edits without an active-edit index (a user ID): taking the focus puts
   // nothing back, their Set puts nothing back first, and every put-back of
   // an unapplied edit drops their typed text too.
@@ -638,7 +641,9 @@ class CTablePage : public CCameraPage {
   std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   void ShowChangedEdit(int field, double value);  // after a clamp, a spin step or an accepted Set
-  bool ReadEdit(int field, double* value);
+  // The edit's number; text that is no number prompts as the data exchange
+  // does unless `prompt` is false, and gives false.
+  bool ReadEdit(int field, double* value, bool prompt = true);
   void RestoreUnindexedEdit(int field);  // the applied text back into the edit
   void ReportConflict(const Field& field);
 

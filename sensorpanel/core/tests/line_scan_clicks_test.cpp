@@ -5,7 +5,8 @@
 // the DIP group's baud list shows the entry it had again when a radio of the
 // page writes the controls after a rate was chosen; the dark correction's
 // row sends its steps; a white-balance gain's arrow is put back by another
-// gain's Set. The LUT editor writes an imported pair with a negative value.
+// gain's Set; a list or box whose change asks for the listing shows what the
+// camera lists. The LUT editor writes an imported pair with a negative value.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,8 @@ bool Sent(const PtyCamera& camera, const std::string& command) {
 // some listed values changed, open at 115200 baud.
 struct OpenedCamera {
   OpenedCamera(const std::string& file, const std::string& model, std::map<std::string, std::string> values, int com,
-               const std::vector<std::string>& unlisted = {})
-      : camera(Type(file, model, std::move(values), unlisted), com) {
+               const std::vector<std::string>& unlisted = {}, const std::vector<std::string>& kept = {})
+      : camera(Type(file, model, std::move(values), unlisted, kept), com) {
     std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
     session.Start("sensorpanel_line_clicks_" + std::to_string(com), {SENSORPANEL_PROGRAM, "--script"}, {},
                   "1600x1000x24");
@@ -42,8 +43,9 @@ struct OpenedCamera {
   }
   static sim::CameraType Type(const std::string& file, const std::string& model,
                               const std::map<std::string, std::string>& values,
-                              const std::vector<std::string>& unlisted) {
+                              const std::vector<std::string>& unlisted, const std::vector<std::string>& kept) {
     sim::CameraType type = PtyCamera::Load(TypeFile(file), 115200);
+    for (const std::string& key : kept) type.actions[key] = {};  // taken, the listed value kept
     if (!model.empty()) type.type = model;
     std::erase_if(type.params, [&](const sim::CameraType::Param& p) {
       return std::find(unlisted.begin(), unlisted.end(), p.key) != unlisted.end();
@@ -203,6 +205,110 @@ TEST(SensorpanelLineScanClicks, ArrowsThatTakeTheFocusPutBackATypedEdit) {
     open.session.Keys({"Return"});
     EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, c.applied); })) << "Return did not apply the stepped value";
     EXPECT_FALSE(Sent(open.camera, c.notSent));
+    open.Shot(c.shot);
+  }
+}
+
+// What a user does on a page: a list's next entry chosen, a control
+// clicked, an edit's text replaced by typing, an arrow clicked, Return.
+struct Act {
+  enum Kind { Choose, Click, Type, Up, Down, Return } kind;
+  unsigned id = 0;
+  const char* text = "";
+};
+
+void Perform(OpenedCamera& open, const Act& a) {
+  switch (a.kind) {
+    case Act::Choose:
+      ASSERT_TRUE(open.Click(a.id)) << a.id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+      sensorpanel::test::PressDownAndReturn(open.session);
+      break;
+    case Act::Click:
+      ASSERT_TRUE(open.Click(a.id)) << a.id;
+      break;
+    case Act::Type: {
+      ASSERT_TRUE(open.Click(a.id)) << a.id;
+      std::vector<std::string> keys = {"End"};
+      keys.insert(keys.end(), 12, "BackSpace");
+      for (const char* c = a.text; *c; ++c) keys.push_back(*c == '.' ? "period" : std::string(1, *c));
+      open.session.Keys(keys);
+      ASSERT_TRUE(WaitFor([&] { return open.Text(a.id) == a.text; })) << open.Text(a.id);
+      break;
+    }
+    case Act::Up:
+    case Act::Down: {
+      const std::vector<int> spin = open.session.Ask("ctlrect " + std::to_string(a.id))["rect"];
+      ASSERT_EQ(spin.size(), 4u);
+      open.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * (a.kind == Act::Up ? 1 : 3) / 4);
+      break;
+    }
+    case Act::Return:
+      open.session.Keys({"Return"});
+      break;
+  }
+}
+
+// Controls whose accepted change is followed by the listing, on a camera
+// that takes the command and keeps its listed value: the list or box shows
+// the listed value after the click, also once a later change writes the
+// page's controls. Beside them, edits whose shown value differs from the
+// click's: family 33's colour vertical factor typed 1.0005 is sent as 2049
+// and shows 1.0005; a digital gain typed above 8 and stepped shows 8.
+TEST(SensorpanelLineScanClicks, WhatTheCameraListsIsShownAfterTheClick) {
+  const struct {
+    const char *file, *model;
+    std::vector<std::string> kept;
+    int com, type;
+    const char* page;
+    std::vector<Act> acts;
+    std::vector<std::string> sent;                       // in this order, among the commands after the acts began
+    std::vector<unsigned> keeps;  // the text and box state shown before the acts
+    std::vector<std::pair<unsigned, std::string>> shown;
+    const char* shot;
+  } cases[] = {
+      {"alltypes/type10", "", {"ANGN"}, 212, 10, "CCam31_GeneralBlackDlg", {{Act::Choose, 2410}}, {"angn=2", "list"},
+       {2410}, {}, "type10_general_analog_gain.png"},
+      {"alltypes/type10", "", {"AREA"}, 213, 10, "CCam31_GeneralBlackDlg", {{Act::Click, 2511}, {Act::Choose, 2631}},
+       {"area=0", "list", "binx=2"}, {2511}, {}, "type10_general_area.png"},
+      {"alltypes/type04", "QJ5KCL-131KT4", {"BINN"}, 214, 4, "CCam32_GeneralBlackDlg", {{Act::Choose, 2460}},
+       {"binn=2", "list"}, {2460}, {}, "type4_general_binning.png"},
+      {"alltypes/type04", "QJ5KCL-131KT4", {"SROI"}, 220, 4, "CCam32_GeneralBlackDlg",
+       {{Act::Click, 2510}, {Act::Choose, 2393}}, {"sroi=0", "list", "hdir=1"}, {2510}, {}, "type4_general_roi.png"},
+      {"alltypes/type03", "", {"CLNK"}, 215, 3, "CCam47_GeneralBlackDlg", {{Act::Choose, 2810}}, {"clnk=2", "list"},
+       {2810}, {}, "type3_general_mode.png"},
+      {"alltypes/type05", "", {}, 217, 5, "CCam33_GeneralDlg", {{Act::Type, 2417, "1.0005"}, {Act::Return}},
+       {"rift=2049"}, {}, {{2417, "1.0005"}}, "type5_general_vertical_factor.png"},
+      {"alltypes/type08", "", {"CLNK"}, 218, 8, "CCam15_GeneralDlg", {{Act::Choose, 6070}}, {"clnk=2", "list"}, {6070},
+       {}, "type8_general_taps.png"},
+      {"alltypes/type29", "", {}, 219, 29, "CCam10_AdvancedDlg", {{Act::Type, 1674, "8.5"}, {Act::Down, 1680}}, {}, {},
+       {{1674, "8"}}, "type29_advanced_gain_clamp.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.shot);
+    OpenedCamera open(c.file, c.model, {}, c.com, {}, c.kept);
+    ASSERT_EQ(open.opened, std::vector<int>{c.type});
+    ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, c.page), 9);
+    auto state = [&](unsigned id) {
+      std::map<std::string, std::string> lines;
+      open.session.Ask("ctlrect " + std::to_string(id), &lines);
+      return lines["checked"] + " " + lines["text"];
+    };
+    std::map<unsigned, std::string> before;
+    for (unsigned id : c.keeps) before[id] = state(id);
+    const size_t start = open.camera.camera.CommandLog().size();
+    for (const Act& a : c.acts) ASSERT_NO_FATAL_FAILURE(Perform(open, a));
+    auto inOrder = [&] {
+      const std::vector<std::string> log = open.camera.camera.CommandLog();
+      auto at = log.begin() + static_cast<long>(start);
+      for (const std::string& command : c.sent)
+        if ((at = std::find(at, log.end(), command)) == log.end()) return false;
+      return true;
+    };
+    EXPECT_TRUE(WaitFor(inOrder)) << "not sent in order: " << testing::PrintToString(open.camera.camera.CommandLog());
+    ASSERT_TRUE(sensorpanel::test::Idle(open.session));
+    for (const auto& [id, shown] : before) EXPECT_EQ(state(id), shown) << "the click's value stayed at " << id;
+    for (const auto& [id, text] : c.shown) EXPECT_TRUE(WaitFor([&] { return open.Text(id) == text; })) << open.Text(id);
     open.Shot(c.shot);
   }
 }

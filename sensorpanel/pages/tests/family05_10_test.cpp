@@ -46,6 +46,8 @@ const PageCases kPages[] = {
          // The page does nothing more: the list keeps the rate the port now takes.
          {"a refused rate adds nothing", 30, 0, {Select(1712, 8)}, {"list", "BAUD=380400"}, {}, {}, {}, {},
           {{1712, 8}}},
+         {"a chosen rate leaves a typed gain as typed", 30, 0, {Type(1674, "5"), Refuse("baud"), Select(1712, 6)},
+          {"list", "BAUD=115200"}, {{1674, "5"}}},
      }},
     {"CCam10_AdvancedDlg",
      "family10",
@@ -683,6 +685,34 @@ TEST_F(PageRules, ViewPageShowsTheRegionAndKeepsTheScanDirection) {
     host.DestroyWindow();
   }
   g_nHorizontalScanDir = 0;
+}
+
+// Text that is no number, left, set or entered: the data exchange's own
+// prompt, once, and nothing is sent but the applied value that Enter's
+// clamp puts back; the edit shows the applied value again.
+TEST_F(PageRules, TextThatIsNoNumberGetsTheStandardPrompt) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> prompts, sent;
+    unsigned id;
+    const char* shown;
+  } cases[] = {
+      {"an offset left", {Type(1678, "abc"), Leave(1678)}, {"Please enter an integer."}, {"list"}, 1678, "0"},
+      {"an offset of 2.5 set", {Type(1678, "2.5"), Click(1683)}, {"Please enter an integer."}, {"list"}, 1678, "0"},
+      {"a gain set", {Type(1674, "1.2.3"), Click(1675)}, {"Please enter a number."}, {"list"}, 1674, "1"},
+      {"a gain entered", {Type(1674, "x"), Enter(1674)}, {"Please enter a number."}, {"list", "dign=1.000"}, 1674,
+       "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenPage open("CCam09_AdvancedDlg", "family09", 30);
+    ASSERT_NE(open.page, nullptr);
+    for (const Step& s : c.steps) Perform(open.host, *open.page, s);
+    EXPECT_EQ(open.prompts.seen, c.prompts);
+    EXPECT_EQ(open.host.Log(), c.sent);
+    EXPECT_EQ(Text(open.page, c.id), c.shown);
+  }
 }
 
 // "Double Exposure" of the family 10 General page asks for the listing: a

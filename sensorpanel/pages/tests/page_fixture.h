@@ -510,6 +510,17 @@ struct OpenPage {
     if (page) page->DestroyWindow();
     host.DestroyWindow();
   }
+  // The data exchange's prompts (text that is no number), taken without a window.
+  struct Prompts {
+    Prompts() {
+      SetMessageBoxHandler([this](const CString& text, const CString&, UINT) {
+        seen.push_back(text.str());
+        return IDOK;
+      });
+    }
+    ~Prompts() { SetMessageBoxHandler(nullptr); }
+    std::vector<std::string> seen;
+  } prompts;
   CTestHost host;
   CWnd tab;
   std::unique_ptr<CCameraPage> made;
