@@ -283,6 +283,8 @@ TEST(SensorpanelLineScanClicks, WhatTheCameraListsIsShownAfterTheClick) {
        {}, "type8_general_taps.png"},
       {"alltypes/type29", "", {}, 219, 29, "CCam10_AdvancedDlg", {{Act::Type, 1674, "8.5"}, {Act::Down, 1680}}, {}, {},
        {{1674, "8"}}, "type29_advanced_gain_clamp.png"},
+      {"alltypes/type24", "", {"ANGN"}, 221, 24, "CCam43_GeneralDlg", {{Act::Click, 1643}}, {"angn=2", "list"}, {1643},
+       {}, "type24_general_analog_gain.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.shot);
