@@ -165,7 +165,17 @@ TEST_F(GrabCommandsScreen, ARefusedBufferCountKeepsTheStatusPoll) {
   session.Ask("text 32964 1296 13");
   session.Ask("click 32964 1090");  // Write
   EXPECT_TRUE(WaitUntil([&] { return pane16() == "5Gbps"; }, 5)) << pane16();
+  EXPECT_EQ(Ask("pane 16")["colour"], "4161280");  // RGB(0, 127, 63)
+  // The link drops (bit 4 clear): the pane says so in the bad colour.
+  session.Ask("text 32964 1296 3");
+  session.Ask("click 32964 1090");
+  EXPECT_TRUE(WaitUntil([&] { return pane16() == "Disconncet"; }, 5)) << pane16();
+  EXPECT_EQ(Ask("pane 16")["colour"], "1376511");  // RGB(255, 0, 21)
   session.Ask("close 32964");
+  // A camera power loss on a CoaXPress board is written and runs Grab (Stop).
+  session.Ask("notice " + std::to_string(WM_CAMERA_POWER));
+  EXPECT_TRUE(LogHas("Camera is Power off")) << Log();
+  ASSERT_TRUE(WaitUntil([&] { return Ask("frames")["idle"] == "1 1"; })) << Log();
 
   // Run -> Calibration is greyed.
   std::vector<int> at;
