@@ -1,7 +1,8 @@
 // Grabstudio's grab commands in a real X server on the simulated Camera Link
-// board: a fixed frame-buffer count from the settings reaches the board, a
-// camera power notice of a Camera Link board changes nothing, and a grab
-// asked for while a stop runs is answered with a box; a refused frame-buffer
+// board: the pixel-clock pane shows the board's clock, a fixed frame-buffer
+// count from the settings reaches the board, a camera power notice of a Camera
+// Link board changes nothing, a second stop and a grab asked for while a stop
+// runs are refused; a refused frame-buffer
 // count on a CoaXPress board leaves the status poll running.
 #include <chrono>
 #include <filesystem>
@@ -75,6 +76,12 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
   buffers.emplace(0, 3);
   session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Output Message"); }, 60)) << Log();
+  // The status poll keeps the pixel-clock pane at the board's measured clock.
+  const std::vector<int> clock = session.Ask("info " + std::to_string(0x10000055))["info"];
+  ASSERT_EQ(clock.size(), 2u);
+  const std::string clockText = "Pixel Clock " + std::to_string(clock[0]) + " MHz";
+  EXPECT_TRUE(WaitUntil([&] { return Ask("pane 2")["pane"].rfind(clockText, 0) == 0; }, 5))
+      << Ask("pane 2")["pane"] << " | " << clockText;
 
   // "BufferAuto" off: the count is "BufferCount", whatever the frame size.
   session.Ask("command 32798");  // Grab (Continuous)
@@ -84,7 +91,10 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
   session.Ask("notice " + std::to_string(WM_CAMERA_POWER));  // handled before the answer
   EXPECT_EQ(Log(), before);
   EXPECT_TRUE(Grabbing());
-  session.Ask("command 32799");  // Grab (Stop)
+  // A second Grab (Stop) while the first one runs is refused with a line.
+  EXPECT_FALSE(LogHas("The Grab Stop process is running."));
+  session.Ask("command 32799\ncommand 32799");  // Grab (Stop) twice
+  EXPECT_TRUE(LogHas("The Grab Stop process is running.")) << Log();
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); })) << Log();
   EXPECT_EQ(BufferCount(), 3);
 
