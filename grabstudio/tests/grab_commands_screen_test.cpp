@@ -118,6 +118,9 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
 
 // A board whose link trained narrower than it needs: the warning comes once
 // after the board was opened, and later refreshes of the pane only show the link.
+// Its line-scan camera sends a pixel clock but no line or frame valid: the
+// status poll colours the line-valid pane without a word; Calibration names
+// the line signal only (a line-scan camera has no frame signal) and fails.
 TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
   // The case's data folder does not exist before its program first ran.
   const std::string data = std::getenv("VORN_DATA_DIR");
@@ -126,7 +129,7 @@ TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
   {
     std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim");
     std::ofstream out(sim);
-    out << in.rdbuf() << "fault.narrow_link = 1\n";
+    out << in.rdbuf() << "fault.narrow_link = 1\nfault.stalled_camera = 1\n";
     ASSERT_TRUE(out.flush()) << sim;
   }
   setenv("VORN_SIM_FILE", sim.c_str(), 1);
@@ -136,6 +139,19 @@ TEST_F(GrabCommandsScreen, AnInsufficientLinkWarnsOnce) {
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "Grabstudio | Warning : The line link is insufficient. It is recommended to replace the board or slot."});
   EXPECT_EQ(Ask("pane 14")["pane"], "PCIe State: 2.5GT/s x1");
+
+  const std::string good = "4161280", bad = "1376511";  // RGB(0, 127, 63), RGB(255, 0, 21)
+  ASSERT_TRUE(WaitUntil([&] { return Ask("pane 18")["colour"] == bad; }, 5));
+  EXPECT_EQ(Ask("pane 20")["enabled"], "0");  // no frame-valid signal to show
+  EXPECT_NE(Ask("pane 20")["colour"], bad);
+  EXPECT_EQ(Ask("pane 16")["colour"], good);
+  EXPECT_EQ(Log().find("signal invalid"), std::string::npos) << Log();
+  session.Ask("command 32800");  // Run -> Calibration
+  const std::string log = Log();
+  EXPECT_NE(log.find("Line signal invalid"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Frame signal invalid"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Pixel clock signal invalid"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Calibration Pass"), std::string::npos) << log;
   session.Ask("quit");
 }
 
