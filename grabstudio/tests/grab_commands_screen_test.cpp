@@ -2,7 +2,8 @@
 // board: the pixel-clock pane shows the board's clock, a fixed frame-buffer
 // count from the settings reaches the board, a camera power notice of a Camera
 // Link board changes nothing, a second stop and a grab asked for while a stop
-// runs are refused; a refused frame-buffer
+// runs are refused, Software Trigger is offered only while a grab runs with a
+// camera-control output on the software trigger; a refused frame-buffer
 // count on a CoaXPress board leaves the status poll running.
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,8 @@
 
 #include "GrabcoreParams.h"
 #include "application.h"
+#include "configuration_files.h"
+#include "grabstudio_doc.h"
 #include "notices.h"
 #include "screen_session.h"
 #include "win32/registry.h"
@@ -113,6 +116,39 @@ TEST_F(GrabCommandsScreen, FixedBufferCountAndCameraLinkPower) {
     EXPECT_EQ(Ask(std::string("command 32799\n") + b.command)["msgbox"], b.box) << b.command;
     ASSERT_TRUE(WaitUntil([&] { return Ask("frames")["idle"] == "1 1" && !Grabbing(); })) << Log();
   }
+
+  // Software Trigger is offered only during a grab and with a camera-control
+  // output on the software trigger (CC1 source 5, from a configuration file).
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  std::filesystem::create_directories(data);
+  const std::string file = data + "/software_trigger.trcf";
+  {
+    WorkbenchState app;
+    CGrabstudioDoc doc(app);
+    ASSERT_EQ(VornSetInfo(doc.board, VRN_CC1_SOURCE, 5), 1);
+    ASSERT_EQ(SaveConfigurationFile(doc, file), "Save configuration successful!");
+  }
+  session.Ask("dialog 32772 " + file);  // File -> Open Configuration File
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); })) << Log();
+  auto softwareTrigger = [&] {
+    std::vector<int> at;
+    EXPECT_TRUE(WaitUntil([&] { return (at = session.Ask("menu Run")["at"]).size() == 2u; }, 5));
+    if (at.size() != 2u) return -1;
+    session.Click(at[0], at[1]);
+    std::map<std::string, std::vector<int>> entry;
+    EXPECT_TRUE(WaitUntil([&] { return (entry = session.Ask("menu Software Trigger"))["enabled"].size() == 1u; }, 5));
+    session.Ask("key 16777216");  // Escape
+    return entry["enabled"].empty() ? -1 : entry["enabled"][0];
+  };
+  EXPECT_EQ(softwareTrigger(), 0);
+  EXPECT_EQ(session.Ask("info " + std::to_string(VRN_CC1_SOURCE))["info"], (std::vector<int>{5, 1})) << Log();
+  session.Ask("command 32798");
+  ASSERT_TRUE(WaitUntil([&] { return Grabbing(); })) << Log();
+  EXPECT_EQ(softwareTrigger(), 1);
+  session.Ask("command 32973");  // Run -> Software Trigger: the board takes it
+  EXPECT_FALSE(LogHas("Software trigger start")) << Log();
+  session.Ask("command 32799");
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); })) << Log();
   session.Ask("quit");
 }
 
