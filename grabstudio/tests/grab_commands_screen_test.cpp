@@ -4,7 +4,8 @@
 // Link board changes nothing, a second stop and a grab asked for while a stop
 // runs are refused, Software Trigger is offered only while a grab runs with a
 // camera-control output on the software trigger; a refused frame-buffer
-// count on a CoaXPress board leaves the status poll running.
+// count on a CoaXPress board leaves the status poll running; without a board
+// the commands say so.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,34 @@ TEST_F(GrabCommandsScreen, ARefusedBufferCountKeepsTheStatusPoll) {
   session.Shot("coaxpress_run_menu.png");
   EXPECT_EQ(entry["enabled"], std::vector<int>{0});
   session.Ask("key 16777216");  // Escape
+  session.Ask("quit");
+}
+
+// Without a board every grab command and Calibration says so in the message pane.
+TEST_F(GrabCommandsScreen, WithoutABoardTheCommandsSaySo) {
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  std::filesystem::create_directories(data);
+  const std::string sim = data + "/no_board.sim";
+  ASSERT_TRUE(std::ofstream(sim).flush()) << sim;
+  setenv("VORN_SIM_FILE", sim.c_str(), 1);
+  session.Start("../screenshots/grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("No device has been selected."); }, 60)) << Log();
+  auto count = [&](const std::string& text) {
+    const std::string log = Log();
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  session.Ask("command 32797");  // Grab (1 Shot)
+  EXPECT_EQ(count("Board has not been selected."), 1) << Log();
+  session.Ask("command 32798");  // Grab (Continuous)
+  EXPECT_EQ(count("Board has not been opened."), 1) << Log();
+  session.Ask("command 32799");  // Grab (Stop)
+  EXPECT_EQ(count("Board has not been selected."), 2) << Log();
+  session.Ask("command 32800");  // Calibration
+  EXPECT_EQ(count("Board has not been selected."), 3) << Log();
+  EXPECT_EQ(count("Calibration Pass"), 0) << Log();
+  EXPECT_FALSE(Grabbing());
   session.Ask("quit");
 }
 
