@@ -29,8 +29,10 @@ struct U3vCamera::State {
   uint64_t flashBytes = 0;
   std::string flashFile;
   std::vector<uint8_t> flash;  // what was written so far
+  FILE* store = nullptr;       // flashFile, opened at the first block and kept open
 
   ~State() {
+    if (store) std::fclose(store);
     if (camera) g_object_unref(camera);
   }
 
@@ -71,16 +73,16 @@ struct U3vCamera::State {
     return Keep(from, to) ? kernel::STATUS_SUCCESS : kernel::STATUS_UNSUCCESSFUL;
   }
 
-  // Bytes [from, to) of the store into its file, at their place.
-  bool Keep(uint64_t from, uint64_t to) const {
+  // Bytes [from, to) of the store into its file, at their place; flushed, so
+  // the file holds every block the camera has taken.
+  bool Keep(uint64_t from, uint64_t to) {
     if (flashFile.empty()) return true;
-    FILE* out = std::fopen(flashFile.c_str(), "r+b");
-    if (!out) out = std::fopen(flashFile.c_str(), "w+b");
-    if (!out) return false;
+    if (!store) store = std::fopen(flashFile.c_str(), "r+b");
+    if (!store) store = std::fopen(flashFile.c_str(), "w+b");
+    if (!store) return false;
     const size_t n = static_cast<size_t>(to - from);
-    const bool written = std::fseek(out, static_cast<long>(from), SEEK_SET) == 0 &&
-                         std::fwrite(flash.data() + from, 1, n, out) == n;
-    return std::fclose(out) == 0 && written;
+    return std::fseek(store, static_cast<long>(from), SEEK_SET) == 0 &&
+           std::fwrite(flash.data() + from, 1, n, store) == n && std::fflush(store) == 0;
   }
 };
 
