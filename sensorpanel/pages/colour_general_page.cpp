@@ -36,7 +36,7 @@ PageTable MakeTable(bool family28) {
       exec,
       WaitRadio("WB Correction:", {"Disable", "Enable"}, {1539, 1540}, "wbcr", 5000),
       clnk,
-      With(LineScanBaudRow(1620), &Field::baudRestores, false)};
+      With(LineScanBaudRow(1620), &Field::restoreFirst, false)};
   return ExchangedDecimals(Grouped(Wrapped(PageTable{family28 ? 266u : 374u, std::move(fields),
                                    {"emod", "pagn", "pclk", "sync", "clnk", "tmax", "wbcr", "wbpr", "wbpg", "wbpb", "baud",
                                     "texp", "tprd", "epid", "mexp"}}),

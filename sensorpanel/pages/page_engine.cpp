@@ -1036,7 +1036,7 @@ void CTablePage::ChooseBaud(int f) {
   const std::string rate = ComboText(f, index);
   if (field.baudChosenFirst) m_shown[f] = index;
   host->SetBaudRate(std::atoi(rate.c_str()));
-  if (field.baudRestores) RestoreUnappliedEdit();
+  if (field.restoreFirst) RestoreUnappliedEdit();
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
   // The controls are not written: the list keeps the chosen entry, the rate

@@ -87,8 +87,8 @@ struct Field {
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
   bool enterClamps = true;             // Enter clamps the edit before its Set (else sends it as typed)
-  bool restoreFirst = true;            // a check box, radio or combo change (an edit: its Set) first
-                                       // restores the unapplied edit
+  bool restoreFirst = true;            // a check box, radio, combo or baud-list change (an edit: its
+                                       // Set) first restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
   std::string readKey;                 // the listing key when it differs from `key`
@@ -139,9 +139,6 @@ struct Field {
   // the list shows it whatever the outcome (else only once the camera took
   // it: the page's value member of the list).
   bool baudChosenFirst = true;
-  // Baud lists: the chosen rate puts back an unapplied edit before "BAUD="
-  // is sent (else a typed edit stays as typed).
-  bool baudRestores = true;
   // Edits without an active-edit index (a user ID): taking the focus puts
   // nothing back, their Set puts nothing back first, and every put-back of
   // an unapplied edit drops their typed text too.

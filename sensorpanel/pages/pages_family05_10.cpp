@@ -91,7 +91,7 @@ PageTable Cam09AdvancedTable(bool cam10) {
       {UpperRadio("CamLink Mode", modes, modeIds, "clnk"),
        UpperRadio("CamLink PixelClock", {"40M", "60M", "70M", "80M", "85M"}, {1696, 1697, 1698, 1699, 1700}, "pclk"),
        UpperRadio("Data Mode", {"Original", "Corrected", "Test Pattern"}, {1701, 1702, 1703}, "dmod"),
-       With(BaudRow(1712, LineScanRates()), &Field::baudRestores, false),
+       With(BaudRow(1712, LineScanRates()), &Field::restoreFirst, false),
        With(DecimalRow("Digital Gain:", {1674, 1680, 1675}, "dign", 0.01, 8, 0.001, "%.3f"), &Field::stepClamps, true),
        EditRow("Digital Offset:", {1678, 1682, 1683}, "dios", {-1023, 1023})},
       {"clnk", "pclk", "dmod", "baud", "dios", "dign"}},
