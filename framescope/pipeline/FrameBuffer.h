@@ -57,8 +57,12 @@ class FrameBuffer {
   FrameBuffer& operator=(const FrameBuffer&) = delete;
   ~FrameBuffer() { release(); }
 
-  // A block of size + 1024 bytes (kept when the size is unchanged), filled with 3.
-  bool allocate(uint32_t size);
+  // The largest size a store holds: its sizes are 32-bit, spare bytes included.
+  static constexpr uint64_t kMaxSize = 0xFFFFFFFFu - kSpare;
+
+  // A block of size + 1024 bytes (kept when the size is unchanged), filled
+  // with 3; false for a size beyond kMaxSize or when memory runs out.
+  bool allocate(uint64_t size);
   void release();
   uint8_t* data() { return block_.empty() ? nullptr : block_.data(); }
   uint32_t requestedSize() const { return requestedSize_; }

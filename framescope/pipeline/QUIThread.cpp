@@ -426,8 +426,10 @@ bool QUIThread::openCameraStream(uint8_t mode) {
     reportStatus("Get Buffer Size", "获取缓冲区大小", status);
     return false;
   }
+  // Every frame is read whole into the store: a size it cannot hold (a
+  // negative one included) is refused as memory that runs out.
   frameBytes = static_cast<uint64_t>(size);
-  if (!frameStore.allocate(static_cast<uint32_t>(frameBytes))) {
+  if (!frameStore.allocate(frameBytes)) {
     freeStream();
     message("Apply memory failule", "申请内存失败", 2);
     return false;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -36,6 +37,7 @@ namespace {
 // viewer's calls reach these first, and they hand over to the library.
 struct LibraryFaults {
   std::atomic<bool> failBufferSize{false};
+  std::atomic<int64_t> bufferSize{0};  // the frame size told in place of the buffer's (0: its own)
   std::atomic<uint32_t> failedEvents{0};  // one bit per stream event
   std::atomic<int> streams{0}, buffers{0};
   const char* pixelFormat = nullptr;  // the text a PixelFormat read gives in place of the camera's
@@ -68,6 +70,7 @@ ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
   const ZUN_STATUS status = real(b, id, value);
   if (status != 0) return status;
   int64_t* v = static_cast<int64_t*>(value);
+  if (id == ZUN_BUFFER_SIZE && g_faults.bufferSize != 0) *v = g_faults.bufferSize;
   if (id == ZUN_BUFFER_FRAME_ID && !g_faults.blockIds.empty()) {
     const size_t n = g_faults.idReads++, known = g_faults.blockIds.size();
     *v = n < known ? g_faults.blockIds[n] : g_faults.blockIds.back() + static_cast<int64_t>(n - known + 1);
@@ -257,6 +260,26 @@ TEST_F(CameraPipeline, AGrabAfterAFailedSetUpBuildsOnNothingItLeft) {
   EXPECT_EQ(g_faults.buffers.load(), 0);
   EXPECT_LE(thread_->lostFrameCount * 5, thread_->frameCount) << Messages().join("\n").toStdString();
   EXPECT_TRUE(Messages().filter("Frame is lost,Block_Id").isEmpty()) << Losses().join("\n").toStdString();
+}
+
+// A frame size the frame store cannot hold (4 GiB or more, or negative)
+// stops the set-up as memory that runs out, with nothing left behind; the
+// store is never made for the size's low 32 bits and then filled whole.
+TEST_F(CameraPipeline, AFrameSizeBeyondTheStoreStopsTheSetUp) {
+  for (const int64_t size : {(int64_t{1} << 32) + 16, int64_t{1} << 33, std::numeric_limits<int64_t>::min()}) {
+    messages_.clear();
+    g_faults.bufferSize = size;
+    EXPECT_FALSE(thread_->startAcquisition(1)) << size;
+    EXPECT_EQ(Messages().filter("Apply memory failule"), QStringList{"2 Apply memory failule"})
+        << size << ": " << Messages().join("\n").toStdString();
+    EXPECT_FALSE(g_grabbing);
+    EXPECT_EQ(g_faults.streams.load(), 0) << size;
+    EXPECT_EQ(g_faults.buffers.load(), 0) << size;
+  }
+  g_faults.bufferSize = 0;
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
+  EXPECT_TRUE(RunUntil([this] { return thread_->frameCount >= 2 && thread_->displayedCount > 0; }));
+  thread_->stopAll();
 }
 
 // A GigE Vision camera's losses are told by block ids and reasons: the
