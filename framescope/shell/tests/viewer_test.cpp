@@ -285,6 +285,19 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   EXPECT_EQ(during, -1);
   EXPECT_EQ(heartbeat(), before);
   EXPECT_TRUE(polling->isRunning());
+  // The serial terminal rests them while it is open; its command given again
+  // while it stands changes nothing (the time-out kept is the camera's, not
+  // the -1 of the first), and its close brings both back.
+  auto* terminal = window->findChild<ZunSerialControlDlg*>();
+  ASSERT_NE(terminal, nullptr);
+  for (int i = 0; i < 2; ++i) window->action("actionSerialControl")->trigger();
+  EXPECT_TRUE(terminal->isVisible());
+  EXPECT_FALSE(polling->isRunning());
+  EXPECT_EQ(heartbeat(), -1);
+  terminal->close();
+  EXPECT_FALSE(terminal->isVisible());
+  EXPECT_EQ(heartbeat(), before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return polling->isRunning(); }, 5000));
   QTest::qWait(100);
   const uint64_t stopped = window->acquisition()->frameCount();
   QTest::qWait(300);
