@@ -15,10 +15,13 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QTest>
+#include <QThread>
 
 #include <cstdlib>
 
 #include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberCxp.h"
+#include "RegisterThread.h"
 #include "RegisterToolDlg.h"
 #include "ZunSignalCheckDlg.h"
 #include "box_answerer.h"
@@ -146,6 +149,45 @@ TEST_F(SignalCheck, BoardRegisterToolWritesAndRefusesTheSweep) {
   EXPECT_EQ(log->toPlainText(), "Write Address:1c , Value:ff\nSuccess");
   tool.findChild<QPushButton*>("pushButtonCRCVerify")->click();
   EXPECT_EQ(boxes.texts, QStringList{"This card type is not a CXP acquisition card !"});
+}
+
+// The CRC sweep on a CoaXPress board, started with a click and its window
+// closed by its title bar while it runs: the step under way ends with its
+// line, no further step runs, the end is told and the buttons come back.
+TEST(BoardRegisterTool, ClosingTheWindowStopsTheSweep) {
+  boardtest::BindBoardLibrary();
+  ZunFrameGrabberCxp model;
+  ASSERT_TRUE(boardtest::OpenAt(model, boardtest::BoardIndex("CXP")));
+  ASSERT_EQ(model.kind(), 2);
+  currentFrameGrabber = &model;
+  LanguageType = 1;
+  {
+    ZunBoardRegisterDlg tool;
+    // The board's registers as they are, each step's second cut short.
+    struct QuickSteps : BoardAccess {
+      void sleepMs(int) override { QThread::msleep(2); }
+    };
+    tool.worker()->setBoard(std::make_unique<QuickSteps>());
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    auto* log = tool.findChild<QTextEdit*>("textEdit");
+    auto* verify = tool.findChild<QPushButton*>("pushButtonCRCVerify");
+    QTest::mouseClick(verify, Qt::LeftButton);
+    EXPECT_FALSE(verify->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return log->toPlainText().count("=> CRC:") >= 2; }));
+    QTest::mouseClick(tool.findChild<QPushButton*>("ZunButtonClose"), Qt::LeftButton);
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_FALSE(tool.worker()->isRunning()) << "the close waits for the step under way";
+    EXPECT_TRUE(waitFor([&] { return log->toPlainText().endsWith("Crc verify completed"); }))
+        << log->toPlainText().right(200).toStdString();
+    const int steps = log->toPlainText().count("=> CRC:");
+    QTest::qWait(50);
+    EXPECT_EQ(log->toPlainText().count("=> CRC:"), steps) << "no step after the close";
+    EXPECT_LT(steps, 3375);
+    EXPECT_TRUE(verify->isEnabled());
+  }
+  currentFrameGrabber = nullptr;
+  model.close();
 }
 
 }  // namespace
