@@ -189,8 +189,11 @@ class AddressTwin {
     camera.sin_port = htons(3956);
     camera.sin_addr.s_addr = Address(cameraAddress);
     const uint8_t discovery[8] = {0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01};
-    sendto(sender_, discovery, sizeof discovery, 0, reinterpret_cast<sockaddr*>(&camera), sizeof camera);
-    const ssize_t n = recv(sender_, answer_, sizeof answer_, 0);
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 5 && (n < 8 + 0xE8 || answer_[3] != 0x03); ++attempt) {
+      sendto(sender_, discovery, sizeof discovery, 0, reinterpret_cast<sockaddr*>(&camera), sizeof camera);
+      n = recv(sender_, answer_, sizeof answer_, 0);
+    }
     if (n < 8 + 0xE8 || answer_[3] != 0x03) return 0;
     std::memset(answer_ + 8 + 0xD8, 0, 16);
     std::memcpy(answer_ + 8 + 0xD8, serial, std::min<size_t>(std::strlen(serial), 15));
