@@ -2,8 +2,10 @@
 // library: their record tables, and the rule cascades as the sequence of
 // VornSetInfo calls they make.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <new>
 
 #include "ImageFormatSync.h"
 #include "ViewerGlobals.h"
@@ -14,6 +16,22 @@
 #include "board_env.h"
 
 using namespace boardtest;
+
+// While set on a thread, every allocation made on it runs out of memory.
+thread_local bool tFailAllocations = false;
+
+void* operator new(std::size_t size) {
+  if (tFailAllocations) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (tFailAllocations) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -770,6 +788,23 @@ TEST(BaseModel, FactoryKindsTextsAndClosedState) {
   EXPECT_STREQ(english->errorText(static_cast<unsigned>(-1)), "Unknown Error");
   EXPECT_STREQ(chinese->errorText(8), "未打开采集卡");
   EXPECT_STREQ(chinese->errorText(100), "未知错误");
+}
+
+// Out of memory the factory answers null for every kind; nothing is thrown.
+TEST(BaseModel, TheFactoryAnswersNullWhenMemoryRunsOut) {
+  for (int kind : {0, 1, 2, 3, 4, 9}) {
+    ZunFrameGrabber* m = reinterpret_cast<ZunFrameGrabber*>(1);
+    tFailAllocations = true;
+    try {
+      m = createFrameGrabber(kind);
+    } catch (...) {
+      tFailAllocations = false;
+      ADD_FAILURE() << "kind " << kind << ": an exception left the factory";
+      continue;
+    }
+    tFailAllocations = false;
+    EXPECT_EQ(m, nullptr) << kind;
+  }
 }
 
 TEST(BoardParam, RawValuesAndItemPositions) {

@@ -38,6 +38,10 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <fstream>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -334,6 +338,65 @@ TEST(FftWindow, MatchesNumpy) {
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(screenshotDir() + "/fft_column.png"));
+}
+
+// A column whose transform memory cannot be had: the label names the new
+// column, the graph keeps the last spectrum's points, and the next column of
+// another size is shown again. The column is a zero mapping that reserves no
+// memory; the address space is capped a little above what the process holds.
+TEST(FftWindow, AColumnWithoutMemoryKeepsTheLastGraph) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not keep to the address-space cap";
+#endif
+  ZunFftWidget window;
+  window.show();
+  QWidget* plot = window.findChild<QWidget*>("widgetPlot");
+  ASSERT_NE(plot, nullptr);
+  const std::vector<double> twos = {0, 2, 0, 2};  // points (1, 0) and (2, 1)
+  window.showColumnSpectrum(twos.data(), 4, 3);
+  QApplication::processEvents();
+  const QImage before = plot->grab().toImage();
+  ASSERT_EQ(window.spectrum().y.size(), 2u);
+  EXPECT_NEAR(window.spectrum().y[0], 0, 1e-12);
+  EXPECT_NEAR(window.spectrum().y[1], 1, 1e-12);
+
+  constexpr size_t kCount = size_t(1) << 27;
+  struct Column {
+    void* zeros = mmap(nullptr, kCount * sizeof(double), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ~Column() {
+      if (zeros != MAP_FAILED) munmap(zeros, kCount * sizeof(double));
+    }
+  } column;
+  ASSERT_NE(column.zeros, MAP_FAILED);
+  {
+    struct Cap {
+      rlimit old{};
+      bool set = false;
+      Cap() {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        if (getrlimit(RLIMIT_AS, &old) != 0) return;
+        rlimit capped = old;
+        capped.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        set = setrlimit(RLIMIT_AS, &capped) == 0;
+      }
+      ~Cap() {
+        if (set) setrlimit(RLIMIT_AS, &old);
+      }
+    } cap;
+    ASSERT_TRUE(cap.set);
+    window.showColumnSpectrum(static_cast<const double*>(column.zeros), static_cast<int>(kCount), 9);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(window.columnText(), "Column : 9");
+  EXPECT_EQ(window.spectrum().fftSize, 4);
+  EXPECT_TRUE(plot->grab().toImage() == before) << "the graph keeps its points";
+
+  const std::vector<double> pulse = {10, 0, 0, 0, 0};  // n = 8: four points at 1
+  window.showColumnSpectrum(pulse.data(), 5, 4);
+  EXPECT_EQ(window.columnText(), "Column : 4");
+  ASSERT_EQ(window.spectrum().y.size(), 4u);
+  for (double y : window.spectrum().y) EXPECT_NEAR(y, 1, 1e-12);
 }
 
 TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {

@@ -4,7 +4,9 @@
 // camera starts on 127.0.0.2, and a responder on 127.0.0.1 plays the
 // camera's side of the force command (the fake camera does not answer it):
 // it moves the camera to the address asked for, then acknowledges (needs a
-// network namespace of its own, root, else skipped). Re-reads asked for on
+// network namespace of its own, root, else skipped). A second camera that
+// answers the listing at the first one's address puts two cameras of one
+// address into the device list. Re-reads asked for on
 // the GUI thread run on the property thread, and the camera-file worker's
 // request to re-read everything walks the tree on the GUI thread.
 // Every case runs in a process of its own.
@@ -18,13 +20,20 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -59,60 +68,154 @@ bool AddLoopbackAddress(const char* label, const char* address) {
   return ok;
 }
 
-// The camera's side of the force command, on the loopback's first address.
-class ForceResponder {
- public:
-  explicit ForceResponder(ArvGvFakeCamera* camera) : camera_(camera) {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(3956);
-    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
-    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    timeval wait{0, 100000};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (bound_) thread_ = std::thread([this] { serve(); });
+// A UDP socket bound to `address`:`port` (a receive time-out of 100 ms),
+// or -1. `shared` lets it share the port with the cameras' sockets.
+int BoundSocket(in_addr_t address, uint16_t port, bool shared = false) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = address;
+  const timeval wait{0, 100000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
   }
-  ~ForceResponder() {
+  return fd;
+}
+in_addr_t Address(const char* text) {
+  in_addr a{};
+  inet_pton(AF_INET, text, &a);
+  return a.s_addr;
+}
+
+// Answers the GVCP requests of one command that arrive on `fd` (which it
+// then owns), on a thread of its own, until destroyed.
+class CommandServer {
+ public:
+  using Answer = std::function<void(const uint8_t* request, ssize_t size, const sockaddr_in& from)>;
+  CommandServer(int fd, uint16_t command, ssize_t minimum, Answer answer) : fd_(fd) {
+    if (fd_ < 0) return;
+    thread_ = std::thread([this, command, minimum, answer = std::move(answer)] {
+      while (!stop_) {
+        uint8_t p[64];
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        const ssize_t n = recvfrom(fd_, p, sizeof p, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (n >= minimum && n >= 8 && p[0] == 0x42 && ((p[2] << 8) | p[3]) == command) answer(p, n, from);
+      }
+    });
+  }
+  ~CommandServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (fd_ >= 0) close(fd_);
-    if (camera_) g_object_unref(camera_);
   }
-  bool bound() const { return bound_; }
+  bool serving() const { return thread_.joinable(); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The camera's side of the force command, on the loopback's first address.
+class ForceResponder {
+ public:
+  explicit ForceResponder(ArvGvFakeCamera* camera)
+      : camera_{camera},
+        server_(BoundSocket(Address("127.0.0.1"), 3956), 0x0004, 64,
+                [this](const uint8_t* p, ssize_t, const sockaddr_in& from) {
+                  // FORCEIP_CMD: the static address at byte 28.
+                  char ip[INET_ADDRSTRLEN] = {};
+                  inet_ntop(AF_INET, p + 28, ip, sizeof ip);
+                  // The camera leaves its old address and answers at the new one.
+                  g_object_unref(camera_.camera);
+                  camera_.camera = arv_gv_fake_camera_new(ip, kSerial);
+                  movedTo_ = ip;
+                  const uint8_t ack[8] = {0, 0, 0x00, 0x05, 0, 0, p[6], p[7]};
+                  sendto(server_.fd(), ack, sizeof ack, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+                  ++forced_;
+                }) {}
+  bool bound() const { return server_.serving(); }
   int forced() const { return forced_; }
   std::string movedTo() const { return movedTo_; }
 
  private:
-  void serve() {
-    while (!stop_) {
-      uint8_t p[64];
-      sockaddr_in from{};
-      socklen_t size = sizeof from;
-      const ssize_t n = recvfrom(fd_, p, sizeof p, 0, reinterpret_cast<sockaddr*>(&from), &size);
-      // FORCEIP_CMD: command 0x0004, the static address at byte 28.
-      if (n < 64 || p[0] != 0x42 || ((p[2] << 8) | p[3]) != 0x0004) continue;
-      char ip[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, p + 28, ip, sizeof ip);
-      // The camera leaves its old address and answers at the new one.
-      g_object_unref(camera_);
-      camera_ = arv_gv_fake_camera_new(ip, kSerial);
-      movedTo_ = ip;
-      const uint8_t ack[8] = {0, 0, 0x00, 0x05, 0, 0, p[6], p[7]};
-      sendto(fd_, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&from), size);
-      ++forced_;
+  // Released after the server's thread, which replaces it, has ended.
+  struct Camera {
+    ArvGvFakeCamera* camera;
+    ~Camera() {
+      if (camera) g_object_unref(camera);
     }
-  }
-  ArvGvFakeCamera* camera_;
-  int fd_ = -1;
-  bool bound_ = false;
-  std::atomic<bool> stop_{false};
+  } camera_;
   std::atomic<int> forced_{0};
   std::string movedTo_;
-  std::thread thread_;
+  CommandServer server_;
+};
+
+// A second camera at another camera's address: it answers the listing's
+// discovery (sent to the broadcast address) with that camera's own answer,
+// its serial number and the last byte of its MAC address changed, so that the
+// listing holds two cameras of one address. The answer's payload is the
+// bootstrap block: the MAC's low word at 0x0C, the serial number at 0xD8.
+class AddressTwin {
+ public:
+  AddressTwin(const char* cameraAddress, const char* ownAddress, const char* serial)
+      : sender_(BoundSocket(Address(ownAddress), 0)), size_(copyAnswer(cameraAddress, serial)),
+        server_(size_ > 0 ? BoundSocket(htonl(INADDR_BROADCAST), 3956, true) : -1, 0x0002, 8,
+                [this](const uint8_t* p, ssize_t, const sockaddr_in& from) {
+                  std::array<uint8_t, sizeof answer_> answer;
+                  std::memcpy(answer.data(), answer_, sizeof answer_);
+                  answer[6] = p[6];  // the request's id
+                  answer[7] = p[7];
+                  sendto(sender_, answer.data(), size_, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+                }) {}
+  ~AddressTwin() {
+    if (sender_ >= 0) close(sender_);
+  }
+  bool ready() const { return server_.serving(); }
+
+ private:
+  size_t copyAnswer(const char* cameraAddress, const char* serial) {
+    if (sender_ < 0) return 0;
+    sockaddr_in camera{};
+    camera.sin_family = AF_INET;
+    camera.sin_port = htons(3956);
+    camera.sin_addr.s_addr = Address(cameraAddress);
+    const uint8_t discovery[8] = {0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01};
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 5 && (n < 8 + 0xE8 || answer_[3] != 0x03); ++attempt) {
+      sendto(sender_, discovery, sizeof discovery, 0, reinterpret_cast<sockaddr*>(&camera), sizeof camera);
+      n = recv(sender_, answer_, sizeof answer_, 0);
+    }
+    if (n < 8 + 0xE8 || answer_[3] != 0x03) return 0;
+    std::memset(answer_ + 8 + 0xD8, 0, 16);
+    std::memcpy(answer_ + 8 + 0xD8, serial, std::min<size_t>(std::strlen(serial), 15));
+    answer_[8 + 0x0F] ^= 0x5A;
+    return static_cast<size_t>(n);
+  }
+  int sender_;
+  uint8_t answer_[600] = {};
+  size_t size_;
+  CommandServer server_;  // last: its thread ends before the rest goes
 };
 
 std::unique_ptr<QApplication> app;
+
+// The main window over cleared settings, shown: its first scan runs.
+std::unique_ptr<MainWindow> ShownWindow() {
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").clear();
+  auto window = std::make_unique<MainWindow>();
+  attachPipeline(*window);
+  window->show();
+  return window;
+}
 
 QTreeWidgetItem* CameraRow(QtCameraProperty* panel, const char* serial) {
   QTreeWidget* list = panel->deviceList();
@@ -128,10 +231,7 @@ TEST(ForcedAddress, TheCameraIsOpenedAtTheAddressForcedOnIt) {
   ASSERT_TRUE(AddLoopbackAddress("lo:2", kForced));
   ForceResponder responder(arv_gv_fake_camera_new(kStart, kSerial));
   ASSERT_TRUE(responder.bound());
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").clear();
-  auto window = std::make_unique<MainWindow>();
-  attachPipeline(*window);
-  window->show();
+  auto window = ShownWindow();
   QtCameraProperty* panel = window->cameraPanel();
   auto idle = [&] { return panel->busyOverlay()->isHidden(); };
   auto row = [&] { return CameraRow(panel, kSerial); };
@@ -169,15 +269,76 @@ TEST(ForcedAddress, TheCameraIsOpenedAtTheAddressForcedOnIt) {
   window.reset();
 }
 
+// Two cameras answering at one address: both rows carry the warning icon,
+// and the first of them the shared-address state that asks for another
+// address when it is opened.
+TEST(SharedAddress, BothCamerasOfOneAddressCarryTheWarningIcon) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a network namespace of its own";
+  constexpr const char* kTwinSerial = "VORNTW6";
+  ASSERT_TRUE(AddLoopbackAddress("lo:1", kStart));
+  ASSERT_TRUE(AddLoopbackAddress("lo:2", kForced));
+  ArvGvFakeCamera* camera = arv_gv_fake_camera_new(kStart, kSerial);
+  ASSERT_NE(camera, nullptr);
+  AddressTwin twin(kStart, kForced, kTwinSerial);
+  ASSERT_TRUE(twin.ready());
+  auto window = ShownWindow();
+  QtCameraProperty* panel = window->cameraPanel();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return CameraRow(panel, kSerial) && CameraRow(panel, kTwinSerial) && panel->busyOverlay()->isHidden(); },
+      30000))
+      << "the scan did not list both cameras";
+  QTreeWidgetItem* first = CameraRow(panel, kSerial);
+  QTreeWidgetItem* later = CameraRow(panel, kTwinSerial);
+  ASSERT_EQ(first->parent(), later->parent());
+  if (first->parent()->indexOfChild(first) > later->parent()->indexOfChild(later)) std::swap(first, later);
+  EXPECT_EQ(first->text(1), kStart);
+  EXPECT_EQ(later->text(1), kStart);
+  ASSERT_NE(first->parent()->text(1), kStart) << "the host's own address gives another state";
+  EXPECT_EQ(first->text(2), "3");
+  EXPECT_EQ(later->text(2), "0");
+  const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+  const QImage warning = picture(QIcon(":/Image/WarnIp"));
+  ASSERT_FALSE(warning.isNull());
+  ASSERT_FALSE(warning == picture(QIcon(":/Image/Camera")));
+  EXPECT_TRUE(picture(first->icon(0)) == warning) << "the first row shows no warning";
+  EXPECT_TRUE(picture(later->icon(0)) == warning) << "the later row shows no warning";
+  const QString shots = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/framescope";
+  QDir().mkpath(shots);
+  panel->deviceList()->scrollToItem(later);
+  EXPECT_TRUE(panel->deviceList()->grab().save(shots + "/shared_address_icons.png"));
+
+  // A double click on the first row asks for another address, saying why;
+  // cancelled, nothing is opened.
+  QString reason;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !reason.isNull()) return;
+    reason = dialog->findChild<QLabel*>("label_strInfor")->text();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_cancel"), Qt::LeftButton);
+  });
+  answer.start(50);
+  QTreeWidget* list = panel->deviceList();
+  const QPoint at = list->visualItemRect(first).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reason.isNull(); }, 10000));
+  answer.stop();
+  EXPECT_EQ(reason.toStdString(), "Multiple cameras have the same IP !");
+  EXPECT_TRUE(panel->busyOverlay()->isHidden());
+  EXPECT_FALSE(g_deviceOpen);
+
+  window->close();
+  window.reset();
+  g_object_unref(camera);
+}
+
 class PanelThreads : public ::testing::Test {
  protected:
   void SetUp() override {
     camera_ = arv_gv_fake_camera_new("lo", kThreadsSerial);
     ASSERT_NE(camera_, nullptr);
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").clear();
-    window_ = std::make_unique<MainWindow>();
-    attachPipeline(*window_);
-    window_->show();
+    window_ = ShownWindow();
     panel_ = window_->cameraPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return CameraRow(panel_, kThreadsSerial) && idle(); }, 30000));
     // On the loopback the camera has the host's own address: opened as it stands.

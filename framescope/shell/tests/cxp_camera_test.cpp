@@ -134,6 +134,41 @@ TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
   shoot("cxp_board_file_loaded.png");
 }
 
+// Widths typed off the board's steps (16 to 65535 in steps of 8) are sent
+// snapped down to a step: the board, its row and the Feature Property dock
+// show the snapped width, also when it is the width the board holds already.
+TEST_F(CxpCamera, AWidthTypedOffTheBoardsStepsIsShownAsTheBoardTakesIt) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  QtCameraProperty* panel = window->cameraPanel();
+  clickTab(0);
+  QtZunProperty* width = panel->boardEditor("Image Width");
+  ASSERT_NE(width, nullptr);
+  auto* spin = dynamic_cast<QSpinBox*>(width->widget());
+  ASSERT_NE(spin, nullptr);
+  const int start = currentFrameGrabber->findParamByName("Image Width")->value;
+  ASSERT_EQ((start - 16) % 8, 0) << start;
+  const struct {
+    int typed, taken;
+  } kCases[] = {
+      {start + 9, start + 8},   // another step
+      {start + 15, start + 8},  // the step the board holds
+      {start, start},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    typeInto(panel->boardTree(), width, QString::number(c.typed));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return idle() && !panel->worker()->boardWritesPending(); }, 10000));
+    QTest::qWait(100);  // the write's answer
+    EXPECT_EQ(currentFrameGrabber->findParamByName("Image Width")->value, c.taken);
+    EXPECT_EQ(width->value().toInt(), c.taken);
+    EXPECT_EQ(spin->text().toStdString(), std::to_string(c.taken));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableValue() == QString::number(c.taken); }, 5000))
+        << tableValue().toStdString();
+  }
+}
+
 // A frame of packed 12-bit samples from the board: File -> Save Image as
 // ".zqi" and File -> Open Image show the same picture again.
 TEST_F(CxpCamera, APackedFrameSavedAsZqiOpensAgain) {

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include "MolbPlot.h"
 #include "IQtImageFftWidget.h"
+#include <QReadLocker>
 #include "QCustomPictureWidget.h"
 #include "ZunPixelCapture.h"
 #include <QPushButton>
@@ -153,6 +154,27 @@ class DeepPixels : public CxpCamera {
           return near(a, expected) && near(b, expected);
         },
         kWait);
+  }
+
+  // The largest sample of the image FFT window's spectrum of the frame on
+  // display, the window shown for it and closed again; -1 without one.
+  static int fftPeak() {
+    auto* fft = dynamic_cast<IQtImageFftWidget*>(central()->fftWindow());
+    if (!fft) return -1;
+    const uint64_t before = fft->spectraShown;
+    fft->showWindow();
+    int peak = -1;
+    if (QTest::qWaitFor([&] { return fft->spectraShown > before; }, kWait)) {
+      QReadLocker lock(fft->pictureWidget()->imageLock());
+      const ImageBuffer* picture = fft->pictureWidget()->image();
+      for (int y = 0; y < picture->height; ++y) {
+        const uint8_t* row = picture->data + static_cast<size_t>(y) * picture->step;
+        for (int x = 0; x < picture->width; ++x)
+          peak = std::max(peak, picture->depth == 8 ? row[x] : row[2 * x] | row[2 * x + 1] << 8);
+      }
+    }
+    fft->close();
+    return peak;
   }
 
   // Clicks the tool bar's button of `command`.
@@ -410,6 +432,9 @@ TEST_F(DeepPixels, GigEDeepFormatsShowTheirTopByte) {
     EXPECT_TRUE(showsAtCentre(windowed(shown, c.bits - 8), &seen, c.slack))
         << "shown " << seen.toStdString() << ", the top byte is " << rgb(windowed(shown, c.bits - 8)).toStdString();
     shoot((std::string("deep/") + c.format + ".png").c_str());
+    // The image FFT window takes the depth the view shows: the uniform
+    // frame's spectrum peaks at 2^bits - 1 in its centre.
+    EXPECT_EQ(fftPeak(), (1 << c.bits) - 1);
     // Without the debug switch: no rows, columns, Bayer planes or FFT.
     const QStringList entries = shownMenuEntries();
     for (const char* hidden : {"/Odd Row", "/Even Column", "/Channel0", "/Channel3", "FFT"})
