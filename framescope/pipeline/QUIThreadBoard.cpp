@@ -3,6 +3,8 @@
 #include <GrabcoreParams.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -137,8 +139,10 @@ void QUIThread::computeBufferCount() {
       if (ZunFeatureGetDouble(feature, &rate) != 0) rate = 0;
       ZunDevFreeFeature(feature);
     }
-    if (rate != 0)
-      rateCount = static_cast<int>(rate * 50 / 1000 + 1);  // the buffers of 50 ms, plus one
+    // The buffers of 50 ms, plus one; a rate that is no number or beyond any
+    // count is bounded before it becomes one (the count is bounded later).
+    if (rate != 0 && !std::isnan(rate))
+      rateCount = static_cast<int>(std::clamp(rate * 50 / 1000 + 1, double{INT_MIN}, double{INT_MAX}));
   }
   bufferCount = std::max(sizeCount, rateCount);
   if (const ZunBoardParam* minimum = currentFrameGrabber->findParamById(0))
