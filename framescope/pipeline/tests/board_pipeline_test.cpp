@@ -5,13 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -395,15 +395,18 @@ TEST_P(ThumbnailBoard, ABoardReportingMoreThanItsBufferIsReadNoFurther) {
     raw.height = static_cast<int>(thread_.height);
     raw.baseName = dir.filePath(c.name);
     raw.extension = "raw";
+    const std::string base = raw.baseName.toStdString();
     ZunImageSaverThread* saver = thread_.imageSaver();
     ASSERT_TRUE(saver->startSaving(raw));
-    RunUntil(60000, [saver] { return !saver->isRunning(); });
+    EXPECT_TRUE(saver->wait(60000));
     thread_.stopAll();
     boardtest::GetInfoOverrides().erase(VRN_JPEG_COMPRESS_ENABLE);
     EXPECT_EQ(saver->savedCount(), 2);
-    for (const char* number : {"-0000.raw", "-0001.raw"})
-      EXPECT_EQ(QFileInfo(dir.filePath(QString(c.name) + number)).size(), static_cast<qint64>(GuardedBuffer::bytes))
+    for (const char* number : {"-0000.raw", "-0001.raw"}) {
+      std::error_code missing;
+      EXPECT_EQ(std::filesystem::file_size(base + number, missing), GuardedBuffer::bytes)
           << number << ": the buffer's bytes, thumbnail and frame";
+    }
   }
   address = reinterpret_cast<void*>(GuardedBuffer::real);
   status = reinterpret_cast<void*>(GuardedBuffer::realStatus);
