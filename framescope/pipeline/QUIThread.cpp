@@ -427,7 +427,7 @@ bool QUIThread::openCameraStream(uint8_t mode) {
     return false;
   }
   frameBytes = static_cast<uint64_t>(size);
-  if (!frameStore.allocate(static_cast<uint32_t>(frameBytes))) {
+  if (!frameStore.allocate(frameBytes)) {
     freeStream();
     message("Apply memory failule", "申请内存失败", 2);
     return false;

@@ -228,8 +228,7 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
       frameBytes + (thumbnailFactor != 0 && !centralLineMode
                         ? frameBytes / (thumbnailFactor * thumbnailFactor)
                         : 0);
-  if (storeBytes > UINT32_MAX - FrameBuffer::kSpare ||
-      !frameStore.allocate(static_cast<uint32_t>(storeBytes))) {
+  if (!frameStore.allocate(storeBytes)) {
     message("Apply memory failure", "申请内存失败", 2);
     return false;
   }

@@ -71,9 +71,7 @@ bool QUIThread::loadZqiFile(const QString& path) {
     message(imagekit::ZqiErrorText(error, false), imagekit::ZqiErrorText(error, true), 2);
     return false;
   }
-  // The frame store holds at most 4 GiB less its spare bytes.
-  if (geometry.dataSize > 0xFFFFFFFFu - FrameBuffer::kSpare ||
-      !frameStore.allocate(static_cast<uint32_t>(geometry.dataSize))) {
+  if (!frameStore.allocate(geometry.dataSize)) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
@@ -102,8 +100,8 @@ bool QUIThread::loadRawFile(const QString& path) {
   preset.headerOffset = rawFileOffset;
   const std::optional<RawFileLayout> layout =
       askRawFileLayout ? askRawFileLayout(path, size, preset) : std::nullopt;
-  if (!layout || size < 0 || size > 0xFFFFFFFFll - FrameBuffer::kSpare) return false;
-  if (!frameStore.allocate(static_cast<uint32_t>(size))) {
+  if (!layout || size < 0 || static_cast<uint64_t>(size) > FrameBuffer::kLargest) return false;
+  if (!frameStore.allocate(static_cast<uint64_t>(size))) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
@@ -134,9 +132,8 @@ bool QUIThread::loadDecodedImage(const cv::Mat& image) {
   const int bits = image.depth() == CV_8U ? 8 : 16, channels = image.channels();
   if (channels != 1 && channels != 3 && channels != 4) return false;
   const size_t rowBytes = static_cast<size_t>(bits / 8) * image.cols * channels;
-  // The frame store holds at most 4 GiB less its spare bytes.
   const uint64_t bytes = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(image.rows);
-  if (bytes > 0xFFFFFFFFu - FrameBuffer::kSpare || !frameStore.allocate(static_cast<uint32_t>(bytes))) {
+  if (!frameStore.allocate(bytes)) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }

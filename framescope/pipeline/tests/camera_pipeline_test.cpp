@@ -49,6 +49,7 @@ struct LibraryFaults {
   // the buffers made for them are of one pixel and no stream is made on them.
   int64_t reportedWidth = 0, reportedHeight = 0;
   std::atomic<int> buffersAtStream{-1};  // buffers alive when the stream was asked for
+  int64_t reportedBufferBytes = 0;       // the buffers' size in place of their own (0: their own)
 } g_faults;
 
 // The feature the calling thread allocated last.
@@ -76,6 +77,7 @@ ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
   const ZUN_STATUS status = real(b, id, value);
   if (status != 0) return status;
   int64_t* v = static_cast<int64_t*>(value);
+  if (id == ZUN_BUFFER_SIZE && g_faults.reportedBufferBytes != 0) *v = g_faults.reportedBufferBytes;
   if (id == ZUN_BUFFER_FRAME_ID && !g_faults.blockIds.empty()) {
     const size_t n = g_faults.idReads++, known = g_faults.blockIds.size();
     *v = n < known ? g_faults.blockIds[n] : g_faults.blockIds.back() + static_cast<int64_t>(n - known + 1);
@@ -387,6 +389,19 @@ TEST_F(CameraPipeline, FramesOf128MiBOrMoreGetTwoBuffers) {
     EXPECT_FALSE(Messages().filter("Module:Alloc Stream").isEmpty()) << Messages().join("\n").toStdString();
     EXPECT_EQ(g_faults.buffers.load(), 0) << "the failed set-up freed its buffers";
   }
+}
+
+// A frame larger than the frame store can hold (4 GiB and more) stops the
+// set-up with its message, before any frame is copied into a store made for
+// a part of it.
+TEST_F(CameraPipeline, AFrameBeyondTheFrameStoreStopsTheSetUp) {
+  g_faults.reportedBufferBytes = (int64_t{1} << 32) + 16;
+  EXPECT_FALSE(thread_->startAcquisition(1));
+  g_faults.reportedBufferBytes = 0;
+  EXPECT_TRUE(Messages().contains("2 Apply memory failule")) << Messages().join("\n").toStdString();
+  EXPECT_EQ(g_faults.streams.load(), 0);
+  EXPECT_EQ(g_faults.buffers.load(), 0);
+  EXPECT_FALSE(g_grabbing);
 }
 
 // A pixel format the viewer has no row for stops the set-up with its message.
