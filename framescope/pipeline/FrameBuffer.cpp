@@ -209,18 +209,17 @@ std::optional<uint64_t> unpackSamples(uint32_t kind, uint32_t bitDepth, uint32_t
 
 FrameBuffer::FrameBuffer(uint32_t initialSize) { allocate(initialSize); }
 
-bool FrameBuffer::allocate(uint64_t bytes) {
+bool FrameBuffer::allocate(uint64_t size) {
   std::unique_lock lock(lock_);
   compressed_ = false;
   std::vector<uint8_t>().swap(snapshot_);
   try {
-    if (bytes > kMaxSize) throw std::bad_alloc();
-    const auto size = static_cast<uint32_t>(bytes);
+    if (size > kLargest) throw std::bad_alloc();
     if (size != requestedSize_ || block_.empty()) {
       std::vector<uint8_t> fresh(static_cast<size_t>(size) + kSpare);
       block_.swap(fresh);
-      requestedSize_ = validSize_ = size;
-      allocatedSize_ = size + kSpare;
+      requestedSize_ = validSize_ = static_cast<uint32_t>(size);
+      allocatedSize_ = static_cast<uint32_t>(size) + kSpare;
     }
   } catch (const std::bad_alloc&) {
     block_ = {};

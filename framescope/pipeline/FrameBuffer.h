@@ -51,17 +51,16 @@ std::optional<uint64_t> unpackSamples(uint32_t kind, uint32_t bitDepth, uint32_t
 class FrameBuffer {
  public:
   static constexpr uint32_t kSpare = 1024;
+  // The largest size a store holds: 4 GiB less its spare bytes.
+  static constexpr uint64_t kLargest = 0xFFFFFFFFu - kSpare;
 
   explicit FrameBuffer(uint32_t initialSize);
   FrameBuffer(const FrameBuffer&) = delete;
   FrameBuffer& operator=(const FrameBuffer&) = delete;
   ~FrameBuffer() { release(); }
 
-  // The largest size a store holds: its sizes are 32-bit, spare bytes included.
-  static constexpr uint64_t kMaxSize = 0xFFFFFFFFu - kSpare;
-
   // A block of size + 1024 bytes (kept when the size is unchanged), filled
-  // with 3; false for a size beyond kMaxSize or when memory runs out.
+  // with 3; false, holding nothing, for a size above kLargest.
   bool allocate(uint64_t size);
   void release();
   uint8_t* data() { return block_.empty() ? nullptr : block_.data(); }

@@ -282,8 +282,8 @@ void QUIThread::boardFrame() {
     dataOffset = static_cast<uint32_t>(status.thumbnailSize);
     size += dataOffset;
     // The status's sizes are the board's word: no copy reads past the buffer
-    // (thumbnail and frame), the size the frame store was made for.
-    size = std::min<uint64_t>(size, frameStore.allocatedSize());
+    // (thumbnail and frame), the size the frame store was asked for.
+    size = std::min<uint64_t>(size, frameStore.requestedSize());
     void* address = nullptr;
     if (take && known && status.status.full == 1 && status.status.empty != 1 &&
         BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {

@@ -100,7 +100,7 @@ bool QUIThread::loadRawFile(const QString& path) {
   preset.headerOffset = rawFileOffset;
   const std::optional<RawFileLayout> layout =
       askRawFileLayout ? askRawFileLayout(path, size, preset) : std::nullopt;
-  if (!layout || size < 0 || static_cast<uint64_t>(size) > FrameBuffer::kMaxSize) return false;
+  if (!layout || size < 0 || static_cast<uint64_t>(size) > FrameBuffer::kLargest) return false;
   if (!frameStore.allocate(static_cast<uint64_t>(size))) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "notices.h"
@@ -90,9 +91,12 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
 
   auto state = std::make_unique<EncoderState>();
   x264_param_t& p = state->param;
-  // Any failure of the encoder's set-up closes the file again.
-  auto fail = [this] {
+  // Any failure of the encoder's set-up closes the file again and removes
+  // it: a recording that never started leaves no empty file behind.
+  auto fail = [this, &fileName] {
     CloseFiles();
+    std::error_code ignored;
+    std::filesystem::remove(fileName, ignored);
     return false;
   };
   if (x264_param_default_preset(&p, "ultrafast", "zerolatency") < 0) return fail();

@@ -10,10 +10,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <opencv2/imgcodecs.hpp>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
@@ -319,6 +324,94 @@ TEST_P(ThumbnailBoard, TheReducedFrameIsDrawnIntoTheThumbnail) {
   EXPECT_EQ(thumbnail.height, height / 8);
   EXPECT_GT(std::set<uint8_t>(thumbnail.data, thumbnail.data + thumbnail.byteSize).size(), 8u)
       << "the board's reduced pattern, not the image's fill";
+}
+
+// The board's buffer as the pipeline reads it, ending where an unmapped page
+// begins: a copy of more bytes than the buffer holds (thumbnail and frame)
+// stops the process there.
+struct GuardedBuffer {
+  static inline std::atomic<size_t> bytes{0};  // thumbnail and frame
+  static inline uint8_t* end = nullptr;        // the guard page
+  static inline decltype(&::VornGetBufferAddress) real = nullptr;
+  // The board's sizes, with `leading` and `compressed` in place of its own where not 0.
+  static inline std::atomic<uint64_t> leading{0}, compressed{0};
+  static inline decltype(&::VornGetBufferStatusEx) realStatus = nullptr;
+
+  static int Address(VORN_BOARD_HANDLE board, int index, void** address) {
+    void* source = nullptr;
+    const int result = real(board, index, &source);
+    if (result != 1 || !source) return result;
+    uint8_t* start = end - bytes;
+    std::memcpy(start, source, bytes);
+    *address = start;
+    return 1;
+  }
+  static int Status(VORN_BOARD_HANDLE board, int index, VORN_BUFFER_STATUS_EX* status) {
+    const int result = realStatus(board, index, status);
+    if (leading) status->thumbnailSize = leading;
+    if (compressed) status->compressedSize = compressed;
+    return result;
+  }
+};
+
+// A board that reports more bytes than its buffer holds, ahead of the image
+// or as a compressed frame's size: the frame store and the saver copy the
+// buffer, thumbnail and frame, and not one byte past it.
+TEST_P(ThumbnailBoard, ABoardReportingMoreThanItsBufferIsReadNoFurther) {
+  constexpr int kFactor = 8;
+  ASSERT_TRUE(model_->setParamValue("Thumbnail Size Factor", kFactor));
+  int frame = 0;
+  ASSERT_EQ(BoardLibrary::GetInfo(model_->handle(), VRN_FRAME_SIZE_LOW, &frame), 1);
+  ASSERT_GT(frame, 0);
+  // The buffer: the frame and its reduced copy in front of it.
+  GuardedBuffer::bytes = static_cast<size_t>(frame) + static_cast<size_t>(frame) / (kFactor * kFactor);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t mapped = (GuardedBuffer::bytes + page - 1) / page * page + page;
+  void* region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  GuardedBuffer::end = static_cast<uint8_t*>(region) + mapped - page;
+  ASSERT_EQ(mprotect(GuardedBuffer::end, page, PROT_NONE), 0);
+  void*& address = BoardLibrary::detail::entries[BoardLibrary::detail::kGetBufferAddress];
+  void*& status = BoardLibrary::detail::entries[BoardLibrary::detail::kGetBufferStatusEx];
+  GuardedBuffer::real = reinterpret_cast<decltype(GuardedBuffer::real)>(address);
+  GuardedBuffer::realStatus = reinterpret_cast<decltype(GuardedBuffer::realStatus)>(status);
+  address = reinterpret_cast<void*>(&GuardedBuffer::Address);
+  status = reinterpret_cast<void*>(&GuardedBuffer::Status);
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    uint64_t leading, compressed;
+  };
+  for (const Case& c : {Case{"leading", 1 << 20, 0}, Case{"compressed", 0, uint64_t{1} << 24}}) {
+    SCOPED_TRACE(c.name);
+    GuardedBuffer::leading = c.leading;
+    GuardedBuffer::compressed = c.compressed;
+    if (c.compressed) boardtest::GetInfoOverrides()[VRN_JPEG_COMPRESS_ENABLE] = 1;
+    ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
+    SaveOptions raw;
+    raw.sequence = true;
+    raw.count = 2;
+    raw.width = static_cast<int>(thread_.width);
+    raw.height = static_cast<int>(thread_.height);
+    raw.baseName = dir.filePath(c.name);
+    raw.extension = "raw";
+    const std::string base = raw.baseName.toStdString();
+    ZunImageSaverThread* saver = thread_.imageSaver();
+    ASSERT_TRUE(saver->startSaving(raw));
+    EXPECT_TRUE(saver->wait(60000));
+    thread_.stopAll();
+    boardtest::GetInfoOverrides().erase(VRN_JPEG_COMPRESS_ENABLE);
+    EXPECT_EQ(saver->savedCount(), 2);
+    for (const char* number : {"-0000.raw", "-0001.raw"}) {
+      std::error_code missing;
+      EXPECT_EQ(std::filesystem::file_size(base + number, missing), GuardedBuffer::bytes)
+          << number << ": the buffer's bytes, thumbnail and frame";
+    }
+  }
+  address = reinterpret_cast<void*>(GuardedBuffer::real);
+  status = reinterpret_cast<void*>(GuardedBuffer::realStatus);
+  GuardedBuffer::leading = GuardedBuffer::compressed = 0;
+  munmap(region, mapped);
 }
 
 std::string BoardName(const ::testing::TestParamInfo<Board>& info) {

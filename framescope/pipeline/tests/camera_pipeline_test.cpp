@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include <QDir>
@@ -46,7 +47,14 @@ struct LibraryFaults {
   std::atomic<size_t> idReads{0};
   // The first frames told incomplete (state 8, reason -4: an inter row time-out).
   std::atomic<int> incompleteFrames{0};
+  // Width and height the camera reads give in place of its own (0: its own);
+  // the buffers made for them are of one pixel and no stream is made on them.
+  int64_t reportedWidth = 0, reportedHeight = 0;
+  std::atomic<int> buffersAtStream{-1};  // buffers alive when the stream was asked for
 } g_faults;
+
+// The feature the calling thread allocated last.
+thread_local std::string t_lastFeature;
 
 template <class F>
 F Real(F, const char* name) {
@@ -93,13 +101,30 @@ ZUN_STATUS ZunStreamRegisterCallback(ZUN_STREAM stream, uint32_t event, ZUN_STRE
 }
 ZUN_STATUS ZunFeatureToString(ZUN_FEATURE feature, char* text, uint32_t* size) {
   static const auto real = Real(&ZunFeatureToString, "ZunFeatureToString");
+  const uint32_t room = *size;  // the read leaves the text's own length
   const ZUN_STATUS status = real(feature, text, size);
   if (status == 0 && g_faults.pixelFormat && std::string_view(text).rfind("Mono", 0) == 0)
-    std::snprintf(text, *size, "%s", g_faults.pixelFormat);
+    std::snprintf(text, room, "%s", g_faults.pixelFormat);
+  return status;
+}
+ZUN_STATUS ZunDevAllocFeature(ZUN_DEVICE device, const char* name, ZUN_FEATURE* feature) {
+  static const auto real = Real(&ZunDevAllocFeature, "ZunDevAllocFeature");
+  t_lastFeature = name ? name : "";
+  return real(device, name, feature);
+}
+ZUN_STATUS ZunFeatureGetInt64(ZUN_FEATURE feature, int64_t* value) {
+  static const auto real = Real(&ZunFeatureGetInt64, "ZunFeatureGetInt64");
+  const ZUN_STATUS status = real(feature, value);
+  if (status == 0 && g_faults.reportedWidth != 0) {
+    if (t_lastFeature == "Width") *value = g_faults.reportedWidth;
+    if (t_lastFeature == "Height") *value = g_faults.reportedHeight;
+  }
   return status;
 }
 ZUN_STATUS ZunDevAllocStream(ZUN_DEVICE device, uint32_t index, ZUN_BUFFER first, ZUN_STREAM* stream) {
   static const auto real = Real(&ZunDevAllocStream, "ZunDevAllocStream");
+  g_faults.buffersAtStream = g_faults.buffers.load();
+  if (g_faults.reportedWidth != 0) return kInjected;
   return Counted(g_faults.streams, 1, real(device, index, first, stream));
 }
 ZUN_STATUS ZunDevFreeStream(ZUN_STREAM stream) {
@@ -108,6 +133,7 @@ ZUN_STATUS ZunDevFreeStream(ZUN_STREAM stream) {
 }
 ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFFER* buffer) {
   static const auto real = Real(&ZunBufferNew, "ZunBufferNew");
+  if (g_faults.reportedWidth != 0) width = height = 1;
   return Counted(g_faults.buffers, 1, real(width, height, format, buffer));
 }
 ZUN_STATUS ZunBufferFree(ZUN_BUFFER buffer) {
@@ -354,6 +380,36 @@ TEST_F(CameraPipeline, TheAutomaticBufferCountFollowsTheFrameSize) {
   SetFeature("PixelFormat", "Mono8");
   SetFeature("Width", "512");
   SetFeature("Height", "512");
+}
+
+// Frames of 128 MiB or more get two buffers, however large (one of 4 GiB
+// too, whose byte count needs more than 32 bits), in every sample width.
+TEST_F(CameraPipeline, FramesOf128MiBOrMoreGetTwoBuffers) {
+  AcquisitionSettings settings = EightBuffers();
+  settings.autoBufferCount = true;
+  thread_->setAcquisitionSettings(settings);
+  struct Case {
+    int64_t width, height;
+    const char* format;  // in place of the camera's Mono8
+  };
+  for (const Case& c : {Case{16384, 8192, nullptr},     // 128 MiB
+                        Case{16384, 16384, nullptr},    // 256 MiB
+                        Case{65536, 65536, nullptr},    // 4 GiB
+                        Case{16384, 8192, "Mono16"},    // 256 MiB
+                        Case{8192, 8192, "RGB8"}}) {    // 192 MiB
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + (c.format ? c.format : "Mono8"));
+    g_faults.reportedWidth = c.width;
+    g_faults.reportedHeight = c.height;
+    g_faults.pixelFormat = c.format;
+    g_faults.buffersAtStream = -1;
+    messages_.clear();
+    EXPECT_FALSE(thread_->startAcquisition(1));
+    g_faults.reportedWidth = g_faults.reportedHeight = 0;
+    g_faults.pixelFormat = nullptr;
+    EXPECT_EQ(g_faults.buffersAtStream.load(), 2) << Messages().join("\n").toStdString();
+    EXPECT_FALSE(Messages().filter("Module:Alloc Stream").isEmpty()) << Messages().join("\n").toStdString();
+    EXPECT_EQ(g_faults.buffers.load(), 0) << "the failed set-up freed its buffers";
+  }
 }
 
 // A pixel format the viewer has no row for stops the set-up with its message.

@@ -1171,6 +1171,36 @@ TEST_F(Viewer, AMemoryPressureEventRestartsTheRecordingOnce) {
   stopGrab();
 }
 
+// A board whose lines are wider than the encoder takes (16384 pixels at
+// most): "Start Video X264" says it could not create the file, and leaves no
+// empty file where the user chose to record; Stop stays off.
+TEST_F(Viewer, ARecordingTheEncoderRefusesLeavesNoFile) {
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  QtCameraProperty* panel = window->cameraPanel();
+  for (const auto& [name, value] : {std::pair{"Image Width", 16400}, std::pair{"Image Height", 4}}) {
+    auto* spin = dynamic_cast<QSpinBox*>(panel->boardEditor(name)->widget());
+    ASSERT_NE(spin, nullptr) << name;
+    spin->setValue(value);
+    emit spin->editingFinished();
+    ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000)) << name;
+  }
+  startGrab();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(window->acquisition()->frameWidth(), 16400);
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/video_refused";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionStart_Video_X264", dir, "wide", QDialogButtonBox::Save));
+  EXPECT_TRUE(outputTexts().contains("Failed to create video file")) << outputTexts().join('\n').toStdString();
+  EXPECT_FALSE(window->videoRecorder()->recorder().running());
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files).join(' ').toStdString(), "") << "no file of a recording that never began";
+  EXPECT_TRUE(window->action("actionStart_Video_X264")->isEnabled());
+  EXPECT_FALSE(window->action("actionStop_Video_X264")->isEnabled());
+  stopGrab();
+}
+
 // A multi-frame bad-pixel run started while a sequence save runs takes none
 // of the save's frames: the save writes every file of its count and says so.
 TEST_F(Viewer, ABadPixelRunLeavesARunningSequenceSaveItsFrames) {
