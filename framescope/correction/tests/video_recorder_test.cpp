@@ -26,6 +26,15 @@ QString Output(const QString& program, const QStringList& arguments) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// The first frame as a player shows it: decoded by ffmpeg into RGB.
+QByteArray FirstFrameRgb(const QByteArray& path) {
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", QFile::decodeName(path), "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "rgb24", "-"});
+  decode.waitForFinished(30000);
+  return decode.readAllStandardOutput();
+}
+
 class VideoX264 : public ::testing::Test {
  protected:
   QByteArray Path(const char* name) const { return QFile::encodeName(dir_.filePath(name)); }
@@ -85,11 +94,7 @@ TEST_F(VideoX264, RedStaysRedForEveryColourCode) {
                            "default=nw=1", QFile::decodeName(path)});
     EXPECT_TRUE(probe.contains("profile=High 4:4:4 Predictive")) << probe.toStdString();
     EXPECT_TRUE(probe.contains("pix_fmt=gbrp")) << probe.toStdString();
-    QProcess decode;
-    decode.start("ffmpeg", {"-v", "error", "-i", QFile::decodeName(path), "-frames:v", "1", "-f",
-                            "rawvideo", "-pix_fmt", "rgb24", "-"});
-    ASSERT_TRUE(decode.waitForFinished(30000));
-    const QByteArray rgb = decode.readAllStandardOutput();
+    const QByteArray rgb = FirstFrameRgb(path);
     ASSERT_GE(rgb.size(), 3 * kWidth * kHeight) << c.code;
     const int mid = 3 * (kWidth * kHeight / 2 + kWidth / 2);
     EXPECT_GT(static_cast<uint8_t>(rgb[mid]), 200) << "code " << c.code;
@@ -124,11 +129,7 @@ TEST_F(VideoX264, GreyPlaysAtTheCamerasValue) {
     const QString probe = Output("ffprobe", {"-v", "error", "-show_entries", "stream=color_range",
                                              "-of", "default=nw=1", QFile::decodeName(path)});
     EXPECT_EQ(probe.toStdString(), "color_range=pc") << c.bits;
-    QProcess decode;
-    decode.start("ffmpeg", {"-v", "error", "-i", QFile::decodeName(path), "-frames:v", "1", "-f",
-                            "rawvideo", "-pix_fmt", "rgb24", "-"});
-    ASSERT_TRUE(decode.waitForFinished(30000));
-    const QByteArray rgb = decode.readAllStandardOutput();
+    const QByteArray rgb = FirstFrameRgb(path);
     ASSERT_EQ(rgb.size(), 3 * kWidth * kHeight) << c.bits;
     for (int at : {0, 3 * (kWidth * kHeight / 2 + kWidth / 2), rgb.size() - 3})
       for (int k = 0; k < 3; ++k)
