@@ -241,8 +241,49 @@ class DeepPixels : public CxpCamera {
     EXPECT_FALSE(radio(dialog, "radioButton8bits")->isChecked());
   }
 
-  // In the dialog: "8bits", then the window dragged `units` bits up (to the left).
-  static void chooseWindowFrom(QBaseDialog* dialog, int units) {
+  // The bit-window selector of a Display Setting for samples of `bits` bits,
+  // as the screen shows it: one tick per bit, and between every two
+  // neighbouring ticks two columns the labels leave blank, so that no two
+  // labels run into each other.
+  static void expectLabelsApart(QBaseDialog* dialog, int bits) {
+    auto* selector = dialog->findChild<MolbScrollRangeWidget*>();
+    ASSERT_NE(selector, nullptr);
+    selector->repaint();
+    const QImage dialogShot = shoot(QString("deep/display_setting_%1bits.png").arg(bits).toUtf8(), dialog);
+    const QImage image = dialogShot.copy(QRect(selector->mapTo(dialog, QPoint(0, 0)), selector->size()));
+    const QColor paper = image.pixelColor(0, 0);
+    auto ink = [&](int x, int y) { return std::abs(image.pixelColor(x, y).lightness() - paper.lightness()) > 24; };
+    // The base line under the ticks: the first row inked over half the width.
+    int base = -1;
+    for (int y = 0; y < image.height() && base < 0; ++y) {
+      int inked = 0;
+      for (int x = 0; x < image.width(); ++x) inked += ink(x, y);
+      if (inked > image.width() / 2) base = y;
+    }
+    ASSERT_GT(base, 7);
+    std::vector<int> ticks;  // first column of each tick, from the left
+    for (int x = 0; x < image.width(); ++x)
+      if (ink(x, base - 2) && (x == 0 || !ink(x - 1, base - 2))) ticks.push_back(x);
+    ASSERT_EQ(static_cast<int>(ticks.size()), bits);
+    const int labelRows = base - 6;  // the ticks are 6 long
+    auto blankColumn = [&](int x) {
+      for (int y = 0; y < labelRows; ++y)
+        if (ink(x, y)) return false;
+      return true;
+    };
+    for (size_t i = 0; i + 1 < ticks.size(); ++i) {
+      bool apart = false;
+      for (int x = ticks[i] + 1; x + 1 < ticks[i + 1] && !apart; ++x) apart = blankColumn(x) && blankColumn(x + 1);
+      EXPECT_TRUE(apart) << "labels of ticks " << i << " and " << i + 1 << " touch at " << bits << " bits";
+      bool written = false;  // a label over each tick
+      for (int x = std::max(0, ticks[i] - 2); x <= ticks[i] + 2; ++x) written = written || !blankColumn(x);
+      EXPECT_TRUE(written) << "no label over tick " << i;
+    }
+  }
+
+  // In the dialog for samples of `bits` bits: "8bits", then the window
+  // dragged `units` bits up (to the left).
+  static void chooseWindowFrom(QBaseDialog* dialog, int units, int bits) {
     QTest::mouseClick(radio(dialog, "radioButton8bits"), Qt::LeftButton);
     auto* selector = dialog->findChild<MolbScrollRangeWidget*>();
     ASSERT_NE(selector, nullptr);
@@ -261,6 +302,7 @@ class DeepPixels : public CxpCamera {
     selector->values(&low, &high);
     EXPECT_EQ(low, units);
     EXPECT_EQ(high, units + 7);
+    expectLabelsApart(dialog, bits);
   }
 
   // Opens a Camera Link port's board from the device list by a double
@@ -417,9 +459,9 @@ TEST_F(DeepPixels, GigEDeepFormatsShowTheirTopByte) {
     EXPECT_TRUE(entries.contains(c.colour && std::string(c.format) != "BayerRG12" ? "/Red" : "/Gray"))
         << entries.join(", ").toStdString();
     // The window 4 .. 11 chosen in the Display Setting.
-    displaySetting([](QBaseDialog* d) {
+    displaySetting([&](QBaseDialog* d) {
       expectDeepChoices(d);
-      chooseWindowFrom(d, 4);
+      chooseWindowFrom(d, 4, c.bits);
       clickOk(d);
     });
     EXPECT_TRUE(showsAtCentre(windowed(shown, 4), &seen, c.slack)) << "shown " << seen.toStdString();
@@ -452,7 +494,7 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
     shoot((std::string("deep/") + f.name + ".png").c_str());
     displaySetting([](QBaseDialog* d) {
       expectDeepChoices(d);
-      chooseWindowFrom(d, 4);
+      chooseWindowFrom(d, 4, 16);
       clickOk(d);
     });
     EXPECT_TRUE(showsAtCentre(windowed(f.shown, 4), &seen)) << "shown " << seen.toStdString();
@@ -468,6 +510,7 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
   displaySetting([](QBaseDialog* d) {
     EXPECT_FALSE(radio(d, "radioButton16bits")->isEnabled());
     EXPECT_FALSE(radio(d, "radioButtonAdaptive")->isEnabled());
+    expectLabelsApart(d, 8);
     d->reject();
   });
 }
