@@ -6,10 +6,10 @@
 
 #include "DetectedLines.h"
 #include "MolbGLWidget.h"
+#include "RulerLabels.h"
 
 namespace {
 
-const QColor kRulerBand(102, 102, 102);
 constexpr const char* kRulerUnits[] = {"um", "mm", "cm"};
 
 // Coordinates each handle moves: smaller/larger x, smaller/larger y (0 none).
@@ -215,11 +215,7 @@ void MolbGLWidget::paintRulers(QPainter& painter) {
   for (int i = 0; i < (width() - 26) / 100 + 1; ++i)
     painter.drawText(QRect(QPoint(i * 100 + 30, 0), QPoint(i * 100 + 124, 24)),
                      Qt::AlignLeft | Qt::AlignVCenter, label(i * 100));
-  const int line = painter.fontMetrics().height() - 2;
-  for (int i = 0; i < (height() - 26) / 100 + 1; ++i) {
-    const QString text = label(i * 100);
-    for (int c = 0; c < text.size(); ++c)
-      painter.drawText(QRect(5, i * 100 + 30 + c * line, 25, line), Qt::AlignHCenter,
-                       text.mid(c, 1));
-  }
+  QStringList down;
+  for (int i = 0; i < (height() - 26) / 100 + 1; ++i) down << label(i * 100);
+  drawRulerLabelsDownwards(painter, down);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "RulerLabels.h"
 #include "ZunFrameGrabber.h"  // LanguageType
 
 namespace {
@@ -262,8 +263,8 @@ void QCustomPicturePattern::drawRulers() {
   QPainter painter(display_);
   const int w = display_->width(), h = display_->height();
   const double s = geometry_.scale;
-  painter.fillRect(QRect(0, 0, w, 25), QColor(102, 102, 102));
-  painter.fillRect(QRect(QPoint(0, 0), QPoint(24, h - 1)), QColor(102, 102, 102));
+  painter.fillRect(QRect(0, 0, w, 25), kRulerBand);
+  painter.fillRect(QRect(QPoint(0, 0), QPoint(24, h - 1)), kRulerBand);
   painter.setPen(Qt::white);
   auto tick = [](int d) { return d % 100 == 0 ? 0 : d % 50 != 0 ? 15 : 10; };
   painter.drawLine(0, 25, w, 25);
@@ -279,16 +280,5 @@ void QCustomPicturePattern::drawRulers() {
       d += 100;
     }
   }
-  if (h >= 26) {
-    const int step = display_->fontMetrics().height() - 2;
-    int d = 0;
-    for (const QString& text : rulerLabels(h, s)) {
-      int y = d + 30;
-      d += 100;
-      for (const QChar c : text) {
-        painter.drawText(QRect(QPoint(5, y), QPoint(29, y + 99)), Qt::AlignLeft | Qt::AlignTop, QString(c));
-        y += step;
-      }
-    }
-  }
+  if (h >= 26) drawRulerLabelsDownwards(painter, rulerLabels(h, s));
 }
