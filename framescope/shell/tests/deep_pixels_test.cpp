@@ -7,6 +7,8 @@
 // 4: a width typed off the steps is sent and shown snapped to them.
 #include "cxp_viewer.h"
 
+#include <QFileSystemModel>
+#include <QListView>
 #include <QMenu>
 #include <QRadioButton>
 #include <QToolBar>
@@ -513,6 +515,49 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
     expectLabelsApart(d, 8);
     d->reject();
   });
+}
+
+// File -> Open Image from the tool bar starts in the working folder, as the
+// platform's file chooser does when no folder is given (not at the list of
+// drives): a name typed there without a folder opens that folder's picture,
+// 8-bit or 16-bit.
+TEST_F(DeepPixels, OpenImageStartsInTheWorkingFolder) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_open_image_start";
+  QDir().mkpath(dir);
+  QImage grey(64, 48, QImage::Format_Grayscale8);
+  grey.fill(91);
+  ASSERT_TRUE(grey.save(dir + "/grey91.png"));
+  ASSERT_TRUE(cv::imwrite((dir + "/grey16.tif").toStdString(), cv::Mat(48, 64, CV_16UC1, cv::Scalar(0x5A3C))));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir));
+  const struct {
+    const char* name;
+    QRgb shown;
+  } kFiles[] = {{"grey91.png", qRgb(91, 91, 91)}, {"grey16.tif", qRgb(0x5A, 0x5A, 0x5A)}};
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    EXPECT_TRUE(answerModal([] { clickTool("actionOpen_Image"); },
+                            [&](QBaseDialog* dialog) {
+                              auto* frame = qobject_cast<QBaseFileDialog*>(dialog);
+                              ASSERT_NE(frame, nullptr);
+                              // The folder the chooser lists (empty for the list of drives).
+                              auto* list = frame->chooser()->findChild<QListView*>("listView");
+                              auto* files = frame->chooser()->findChild<QFileSystemModel*>();
+                              ASSERT_TRUE(list && files);
+                              const QString shown = files->filePath(list->rootIndex());
+                              EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(dir).canonicalFilePath())
+                                  << "lists \"" << shown.toStdString() << "\"";
+                              shoot("open_image_start.png", dialog);
+                              auto* edit = frame->chooser()->findChild<QLineEdit*>("fileNameEdit");
+                              ASSERT_NE(edit, nullptr);
+                              QTest::keyClicks(edit, f.name);
+                              QTest::keyClick(edit, Qt::Key_Return);
+                              if (dialog->isVisible()) dialog->reject();
+                            }));
+    QString seen;
+    EXPECT_TRUE(showsAtCentre(f.shown, &seen)) << "shown " << seen.toStdString();
+  }
+  QDir::setCurrent(before);
 }
 
 // A display mode the next picture cannot show: "Clear" (the fourth sample)
