@@ -380,8 +380,8 @@ TEST(PictureWidget, OverlayOverAPicture) {
   p.widget.overlay()->mouseMove({400, 80});
   p.widget.displayWidget()->repaint();
   Save(&p.widget, "picture_viewer_rulers.png");
-  // The left ruler's labels, d / scale for d = 0, 100, ..., stay readable
-  // over pictures of every depth.
+  // The rulers' texts, with labels d / scale for d = 0, 100, ..., stay
+  // readable over pictures of every depth.
   const struct {
     int depth, significantBits;
   } kDepths[] = {{8, 8}, {16, 12}, {16, 16}};
@@ -396,7 +396,7 @@ TEST(PictureWidget, OverlayOverAPicture) {
     QStringList texts;
     for (int k = 0; k < 4; ++k) texts << QString::asprintf("%.2f", 100 * k / p.widget.displayParam().scale);
     SCOPED_TRACE(d.significantBits);
-    ExpectRulerLabelsReadable(p.widget.displayWidget()->grab().toImage(), texts);
+    ExpectRulersReadable(p.widget.displayWidget()->grab().toImage(), texts);
   }
   Save(&p.widget, "picture_viewer_rulers_16bits.png");
 }

@@ -240,10 +240,10 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   EXPECT_EQ(stop, QPoint(250, 150));
   const QImage rulers = Shoot(&w.window, "image_view_measure_rulers.png");
   EXPECT_EQ(rulers.pixel(12, 200), qRgb(102, 102, 102)) << "the left ruler band";
-  // Its labels: 5 mm a pixel, so 5 x d / scale for d = 0, 100, ...
+  // Their texts: 5 mm a pixel, so labels of 5 x d / scale for d = 0, 100, ...
   QStringList texts;
   for (int k = 0; k < 5; ++k) texts << QString::asprintf("%.2f", 5 * 100 * k / view->displayParameters().scale);
-  ExpectRulerLabelsReadable(rulers.copy(QRect(view->mapTo(&w.window, QPoint(0, 0)), view->size())), texts);
+  ExpectRulersReadable(rulers.copy(QRect(view->mapTo(&w.window, QPoint(0, 0)), view->size())), texts);
   w.thread.stopAll();
 }
 

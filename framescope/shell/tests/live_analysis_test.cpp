@@ -285,15 +285,15 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   const QSize spanned = QRect(start, stop).size();
   EXPECT_EQ(measure->valueText(5), QString::asprintf("%.2f", std::hypot(spanned.width(), spanned.height())));
   photograph("measure_length", measure, "Measure Length");
-  // The rulers the view shows meanwhile: labels of pixelLen x d / scale
-  // down the left edge, readable.
+  // The rulers the view shows meanwhile, with labels of pixelLen x d /
+  // scale, readable.
   {
     MolbGLWidget* view = central()->view();
     view->repaint();
     QStringList texts;
     for (int k = 0; k < 4; ++k)
       texts << QString::asprintf("%.2f", pixelLen * 100.0 * k / view->displayParameters().scale);
-    ExpectRulerLabelsReadable(shoot("live/measure_rulers.png", view), texts);
+    ExpectRulersReadable(shoot("live/measure_rulers.png", view), texts);
   }
   window->action("actionMeasure")->trigger();
   EXPECT_FALSE(measure->isVisible());
