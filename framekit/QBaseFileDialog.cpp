@@ -13,7 +13,10 @@ void QBaseFileDialog::setupFileDialog(int mode, const QString& caption, const QS
   // A native dialog cannot be embedded.
   chooser_->setOption(QFileDialog::DontUseNativeDialog);
   chooser_->setAcceptMode(mode ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  chooser_->setDirectory(directory);
+  // No folder given: the chooser keeps the one it starts in (the last folder
+  // a chooser visited, else the working folder), as the platform's own file
+  // dialogs do; set to an empty path it would list the drives instead.
+  if (!directory.isEmpty()) chooser_->setDirectory(directory);
   chooser_->setNameFilter(filter);
   chooser_->selectNameFilter(selectedFilter);
   // The caption is the content's title, which adjustToContent() puts into the title bar.

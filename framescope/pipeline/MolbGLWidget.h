@@ -125,7 +125,6 @@ class MolbGLWidget : public QWidget {
   void clearRoi();
   void paintDetectedLines(QPainter& painter, int w, int h);
   void paintOverlay(QPainter& painter);
-  void paintRulers(QPainter& painter);
   bool regionMode() const { return overlayMode == 2 || overlayMode == 3 || overlayMode == 4; }
   bool handleMode() const { return overlayMode == 2 || overlayMode == 4; }
 

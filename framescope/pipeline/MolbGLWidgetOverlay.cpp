@@ -6,10 +6,10 @@
 
 #include "DetectedLines.h"
 #include "MolbGLWidget.h"
+#include "ViewRulers.h"
 
 namespace {
 
-const QColor kRulerBand(102, 102, 102);
 constexpr const char* kRulerUnits[] = {"um", "mm", "cm"};
 
 // Coordinates each handle moves: smaller/larger x, smaller/larger y (0 none).
@@ -176,7 +176,7 @@ void MolbGLWidget::paintOverlay(QPainter& painter) {
     const QPointF offset(shown.offsetX, shown.offsetY);
     const QPointF a = clampToImage(roi[0]) * k + offset, b = clampToImage(roi[1]) * k + offset;
     if (a != b) painter.drawLine(a, b);
-    paintRulers(painter);
+    paintRulers(painter, size(), kRulerUnits[std::clamp(rulerUnit, 0, 2)], rulerPixelLength, displayParam.scale);
   }
 }
 
@@ -197,29 +197,3 @@ void MolbGLWidget::paintDetectedLines(QPainter& painter, int w, int h) {
   }
 }
 
-// Grey bands along the top and left with ticks every 10 pixels (longer every
-// 50 and 100) and the physical length every 100 pixels.
-void MolbGLWidget::paintRulers(QPainter& painter) {
-  painter.fillRect(0, 0, width(), 25, kRulerBand);
-  painter.fillRect(0, 0, 25, height(), kRulerBand);
-  painter.setPen(Qt::white);
-  painter.drawLine(0, 25, width(), 25);
-  painter.drawLine(25, 0, 25, height());
-  auto tick = [](int d) { return d % 100 == 0 ? 25 : d % 50 == 0 ? 15 : 10; };
-  for (int x = 25; x < width(); x += 10) painter.drawLine(x, 25, x, 25 - tick(x - 25));
-  for (int y = 25; y < height(); y += 10) painter.drawLine(25, y, 25 - tick(y - 25), y);
-  painter.drawText(QRect(5, 5, 20, 20), Qt::AlignCenter, kRulerUnits[std::clamp(rulerUnit, 0, 2)]);
-  auto label = [this](int d) {
-    return QString::asprintf("%.2f", rulerPixelLength * d / displayParam.scale);
-  };
-  for (int i = 0; i < (width() - 26) / 100 + 1; ++i)
-    painter.drawText(QRect(QPoint(i * 100 + 30, 0), QPoint(i * 100 + 124, 24)),
-                     Qt::AlignLeft | Qt::AlignVCenter, label(i * 100));
-  const int line = painter.fontMetrics().height() - 2;
-  for (int i = 0; i < (height() - 26) / 100 + 1; ++i) {
-    const QString text = label(i * 100);
-    for (int c = 0; c < text.size(); ++c)
-      painter.drawText(QRect(5, i * 100 + 30 + c * line, 25, line), Qt::AlignHCenter,
-                       text.mid(c, 1));
-  }
-}

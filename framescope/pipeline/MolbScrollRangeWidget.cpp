@@ -1,5 +1,6 @@
 #include "MolbScrollRangeWidget.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,9 +40,10 @@ void MolbScrollRangeWidget::values(int* low, int* high) const {
   *high = high_;
 }
 
-MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometry() const {
-  const QFontMetrics metrics(font());
+MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometryWith(const QFont& labelFont) const {
+  const QFontMetrics metrics(labelFont);
   Geometry g;
+  g.font = labelFont;
   const int wL = std::max(metrics.horizontalAdvance(QString::number(minimum_)),
                           metrics.horizontalAdvance("LSB"));
   g.wR = std::max(metrics.horizontalAdvance(QString::number(maximum_)),
@@ -49,19 +51,43 @@ MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometry() const {
   const double usable = (width() - 1) - (wL + g.wR) / 2 - 9;
   g.u = maximum_ > minimum_ ? usable / (maximum_ - minimum_) : 0;
   g.t = divisions_ > 0 ? usable / divisions_ : 0;
-  g.v = divisions_ > 0 ? static_cast<double>(maximum_ - minimum_) / divisions_ : 0;
+  g.v = valueStep();
   g.x0 = g.wR / 2 + 5;
   g.fh = metrics.height();
   return g;
 }
 
+// The labels are written in the widget's font, or in a smaller one where a
+// scale of many bits leaves too little room between the ticks for it: two
+// neighbouring labels, each centred on its tick, keep a few pixels apart.
+MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometry() const {
+  constexpr int kSmallestPixels = 6, kLabelGap = 3;
+  const QStringList texts = labels();
+  QFont labelFont = font();
+  for (int pixels = QFontInfo(labelFont).pixelSize();; --pixels) {
+    labelFont.setPixelSize(pixels);
+    const Geometry g = geometryWith(labelFont);
+    if (pixels <= kSmallestPixels) return g;
+    const QFontMetrics metrics(labelFont);
+    bool apart = true;
+    for (int i = 0; apart && i + 1 < texts.size(); ++i)
+      apart = (metrics.horizontalAdvance(texts[i]) + metrics.horizontalAdvance(texts[i + 1])) / 2.0 +
+                  kLabelGap <= g.t;
+    if (apart) return g;
+  }
+}
+
 double MolbScrollRangeWidget::pixelsPerUnit() const { return geometry().u; }
 
+double MolbScrollRangeWidget::valueStep() const {
+  return divisions_ > 0 ? static_cast<double>(maximum_ - minimum_) / divisions_ : 0;
+}
+
 QStringList MolbScrollRangeWidget::labels() const {
-  const Geometry g = geometry();
+  const double step = valueStep();
   QStringList out;
   for (int i = 0; i <= divisions_; ++i) {
-    const int n = static_cast<int>(maximum_ - i * g.v);
+    const int n = static_cast<int>(maximum_ - i * step);
     if (endLabels_ && n == high_)
       out << "MSB";
     else if (endLabels_ && n == low_)
@@ -76,6 +102,7 @@ void MolbScrollRangeWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const Geometry g = geometry();
   const QStringList texts = labels();
+  painter.setFont(g.font);
   for (int i = 0; i <= divisions_; ++i)
     painter.drawText(
         QRect(QPoint(0, 0), QPoint(static_cast<int>(2 * i * g.t + g.wR + 10) - 1, g.fh + 9)),

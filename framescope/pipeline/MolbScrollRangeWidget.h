@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 
@@ -37,10 +38,14 @@ class MolbScrollRangeWidget : public QWidget {
 
  private:
   struct Geometry {
+    QFont font;  // of the labels
     int wR = 0, x0 = 0, fh = 0;
     double u = 0, t = 0, v = 0;
   };
   Geometry geometry() const;
+  Geometry geometryWith(const QFont& labelFont) const;
+  // Scale units per interval.
+  double valueStep() const;
 
   int layout_ = 0;
   int high_ = 10;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ViewRulers.h"
 #include "ZunFrameGrabber.h"  // LanguageType
 
 namespace {
@@ -195,10 +196,7 @@ Qt::CursorShape QCustomPicturePattern::cursorShapeAt(const QPoint& p) {
 }
 
 QStringList QCustomPicturePattern::rulerLabels(int length, double scale) {
-  QStringList labels;
-  if (length < 26) return labels;
-  for (int k = 0; k < (length - 26) / 100 + 1; ++k) labels << QString::asprintf("%.2f", k * 100 / scale);
-  return labels;
+  return ::rulerLabels(length, 1, scale);
 }
 
 void QCustomPicturePattern::updateCursor(const QPoint& cursor) {
@@ -256,39 +254,9 @@ void QCustomPicturePattern::paint() {
   if (mode_ == Line) drawRulers();
 }
 
-// Rulers along the top and left edges, ticks every 10 display pixels and a
-// label every 100 giving the distance in image pixels.
+// Rulers along the top and left edges whose labels give the distance in
+// image pixels.
 void QCustomPicturePattern::drawRulers() {
   QPainter painter(display_);
-  const int w = display_->width(), h = display_->height();
-  const double s = geometry_.scale;
-  painter.fillRect(QRect(0, 0, w, 25), QColor(102, 102, 102));
-  painter.fillRect(QRect(QPoint(0, 0), QPoint(24, h - 1)), QColor(102, 102, 102));
-  painter.setPen(Qt::white);
-  auto tick = [](int d) { return d % 100 == 0 ? 0 : d % 50 != 0 ? 15 : 10; };
-  painter.drawLine(0, 25, w, 25);
-  for (int x = 25; x < w; x += 10) painter.drawLine(x, 25, x, tick(x - 25));
-  painter.drawLine(25, 0, 25, h);
-  for (int y = 25; y < h; y += 10) painter.drawLine(25, y, tick(y - 25), y);
-  painter.drawText(QRect(5, 5, 20, 20), QStringLiteral("um"));
-  if (w > 25) {
-    int d = 0;
-    for (const QString& text : rulerLabels(w, s)) {
-      painter.drawText(QRect(QPoint(d + 30, 0), QPoint(d + 124, 24)), Qt::AlignLeft | Qt::AlignTop,
-                       text);
-      d += 100;
-    }
-  }
-  if (h >= 26) {
-    const int step = display_->fontMetrics().height() - 2;
-    int d = 0;
-    for (const QString& text : rulerLabels(h, s)) {
-      int y = d + 30;
-      d += 100;
-      for (const QChar c : text) {
-        painter.drawText(QRect(QPoint(5, y), QPoint(29, y + 99)), Qt::AlignLeft | Qt::AlignTop, QString(c));
-        y += step;
-      }
-    }
-  }
+  paintRulers(painter, display_->size(), QStringLiteral("um"), 1, geometry_.scale);
 }

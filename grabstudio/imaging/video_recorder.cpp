@@ -115,6 +115,9 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   p.b_vfr_input = 0;
   p.i_fps_num = static_cast<uint32_t>(std::trunc(frameRate));
   p.i_csp = chosen.colourSpace;
+  // The samples are the camera's values over 0..255; without the flag a
+  // player takes them for video range and stretches (v - 16) * 255 / 219.
+  p.vui.b_fullrange = 1;
   p.i_log_level = X264_LOG_WARNING;
   if (x264_param_apply_profile(&p, "high444") < 0) return fail();
   if (x264_picture_alloc(&state->input, p.i_csp, width, height) < 0) return fail();

@@ -1,5 +1,6 @@
 // The viewer's H.264 recorder: 300 frames decoded by ffprobe with their
-// count, profile and pixel format; red stays red for every colour code; a
+// count, profile and pixel format; red stays red for every colour code; grey
+// plays at the camera's value; a
 // frame of another size is refused; restart names of a series; how
 // recordings end and go on.
 #include <gtest/gtest.h>
@@ -23,6 +24,15 @@ QString Output(const QString& program, const QStringList& arguments) {
   p.start(program, arguments);
   p.waitForFinished(60000);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The first frame as a player shows it: decoded by ffmpeg into RGB.
+QByteArray FirstFrameRgb(const QByteArray& path) {
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", QFile::decodeName(path), "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "rgb24", "-"});
+  decode.waitForFinished(30000);
+  return decode.readAllStandardOutput();
 }
 
 class VideoX264 : public ::testing::Test {
@@ -52,9 +62,9 @@ TEST_F(VideoX264, ThreeHundredFramesDecode) {
                          dir_.filePath("run.h264")});
   EXPECT_TRUE(probe.contains("nb_read_frames=300")) << probe.toStdString();
   // A monochrome stream needs no more than the High profile; the decoder
-  // gives its samples with grey chroma planes.
+  // gives its full-range samples with grey chroma planes.
   EXPECT_TRUE(probe.contains("profile=High\n")) << probe.toStdString();
-  EXPECT_TRUE(probe.contains("pix_fmt=yuv420p")) << probe.toStdString();
+  EXPECT_TRUE(probe.contains("pix_fmt=yuvj420p")) << probe.toStdString();
   EXPECT_TRUE(probe.contains("width=160")) << probe.toStdString();
 }
 
@@ -84,17 +94,47 @@ TEST_F(VideoX264, RedStaysRedForEveryColourCode) {
                            "default=nw=1", QFile::decodeName(path)});
     EXPECT_TRUE(probe.contains("profile=High 4:4:4 Predictive")) << probe.toStdString();
     EXPECT_TRUE(probe.contains("pix_fmt=gbrp")) << probe.toStdString();
-    QProcess decode;
-    decode.start("ffmpeg", {"-v", "error", "-i", QFile::decodeName(path), "-frames:v", "1", "-f",
-                            "rawvideo", "-pix_fmt", "rgb24", "-"});
-    ASSERT_TRUE(decode.waitForFinished(30000));
-    const QByteArray rgb = decode.readAllStandardOutput();
+    const QByteArray rgb = FirstFrameRgb(path);
     ASSERT_GE(rgb.size(), 3 * kWidth * kHeight) << c.code;
     const int mid = 3 * (kWidth * kHeight / 2 + kWidth / 2);
     EXPECT_GT(static_cast<uint8_t>(rgb[mid]), 200) << "code " << c.code;
     EXPECT_LT(static_cast<uint8_t>(rgb[mid + 2]), 60) << "code " << c.code;
   }
   EXPECT_FALSE(video_.startRecord(Path("odd.h264"), kWidth, kHeight, 6, 8, 25));
+}
+
+// A player shows a monochrome recording at the camera's grey: the stream
+// says its samples use the full range 0..255, so a decoder turning it into
+// RGB keeps each value instead of stretching (v - 16) * 255 / 219. Deep
+// samples are recorded from their top 8 bits.
+TEST_F(VideoX264, GreyPlaysAtTheCamerasValue) {
+  struct Case {
+    int bits;
+    uint16_t sample;
+    int shown;  // the 8-bit grey a viewer of the camera shows
+  } cases[] = {{8, 40, 40}, {12, 0xA50, 0xA5}, {16, 0xDC00, 0xDC}};
+  for (const Case& c : cases) {
+    const QByteArray path = Path("grey.h264");
+    video_.everyFrame = true;
+    ASSERT_TRUE(video_.startRecord(path, kWidth, kHeight, 0, c.bits, 25)) << c.bits;
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+      frame.push_back(static_cast<uint8_t>(c.sample & 0xff));
+      if (c.bits > 8) frame.push_back(static_cast<uint8_t>(c.sample >> 8));
+    }
+    for (int f = 0; f < 2; ++f)
+      ASSERT_TRUE(video_.pushFrame(frame.data(), static_cast<uint32_t>(frame.size())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video_.recorder().framesWritten() == 2; }, 5000));
+    video_.stopRecord();
+    const QString probe = Output("ffprobe", {"-v", "error", "-show_entries", "stream=color_range",
+                                             "-of", "default=nw=1", QFile::decodeName(path)});
+    EXPECT_EQ(probe.toStdString(), "color_range=pc") << c.bits;
+    const QByteArray rgb = FirstFrameRgb(path);
+    ASSERT_EQ(rgb.size(), 3 * kWidth * kHeight) << c.bits;
+    for (int at : {0, 3 * (kWidth * kHeight / 2 + kWidth / 2), rgb.size() - 3})
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(static_cast<uint8_t>(rgb[at + k]), c.shown, 2) << c.bits << " bits at " << at;
+  }
 }
 
 TEST_F(VideoX264, RestartNamesOfASeries) {

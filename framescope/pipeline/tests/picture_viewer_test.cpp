@@ -15,6 +15,7 @@
 #include <functional>
 #include <opencv2/imgproc.hpp>
 
+#include "ruler_check.h"
 #include "ImageBuffer.h"
 #include "ImageProcessing.h"
 #include "MolbDisplaySetting.h"
@@ -379,6 +380,25 @@ TEST(PictureWidget, OverlayOverAPicture) {
   p.widget.overlay()->mouseMove({400, 80});
   p.widget.displayWidget()->repaint();
   Save(&p.widget, "picture_viewer_rulers.png");
+  // The rulers' texts, with labels d / scale for d = 0, 100, ..., stay
+  // readable over pictures of every depth.
+  const struct {
+    int depth, significantBits;
+  } kDepths[] = {{8, 8}, {16, 12}, {16, 16}};
+  for (const auto& d : kDepths) {
+    p.widget.setPixelDisplay(-1, d.significantBits, true);
+    p.show(960, 720, d.depth, 1, [d](uint8_t* px, int x, int) {
+      px[0] = static_cast<uint8_t>(x);
+      if (d.depth == 16) px[1] = static_cast<uint8_t>(x >> 4);
+    });
+    EXPECT_TRUE(p.output([](const ImageBuffer& out) { return out.channels == 1; }));
+    p.widget.displayWidget()->repaint();
+    QStringList texts;
+    for (int k = 0; k < 4; ++k) texts << QString::asprintf("%.2f", 100 * k / p.widget.displayParam().scale);
+    SCOPED_TRACE(d.significantBits);
+    ExpectRulersReadable(p.widget.displayWidget()->grab().toImage(), texts);
+  }
+  Save(&p.widget, "picture_viewer_rulers_16bits.png");
 }
 
 TEST(PictureDialogs, TheViewersTwinsKeepTheirValueOrder) {

@@ -65,13 +65,13 @@ std::vector<uint8_t> packPairs(const std::vector<uint16_t>& samples, int bits) {
 }
 
 // The frames of the file as the decoder gives them, without a conversion of
-// range or colour: monochrome streams as their luma plane, colour streams
-// as their green, blue and red planes; each frame as `channels` samples per
-// pixel in blue, green, red order.
+// range or colour: monochrome streams (of the full range) as their luma
+// plane, colour streams as their green, blue and red planes; each frame as
+// `channels` samples per pixel in blue, green, red order.
 std::vector<uint8_t> decodeFeed(const QString& path, int channels) {
   QProcess decode;
   decode.start("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt",
-                          channels == 3 ? "gbrp" : "yuv420p", "-"});
+                          channels == 3 ? "gbrp" : "yuvj420p", "-"});
   if (!decode.waitForFinished(60000)) return {};
   const QByteArray raw = decode.readAllStandardOutput();
   const size_t plane = static_cast<size_t>(kFeedWidth) * kFeedHeight;

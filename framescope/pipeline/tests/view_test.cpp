@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "qt_app.h"
+#include "ruler_check.h"
 #include "ImageProcessing.h"
 #include "MolbGLWidget.h"
 #include "MolbMainWidget.h"
@@ -239,6 +240,10 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   EXPECT_EQ(stop, QPoint(250, 150));
   const QImage rulers = Shoot(&w.window, "image_view_measure_rulers.png");
   EXPECT_EQ(rulers.pixel(12, 200), qRgb(102, 102, 102)) << "the left ruler band";
+  // Their texts: 5 mm a pixel, so labels of 5 x d / scale for d = 0, 100, ...
+  QStringList texts;
+  for (int k = 0; k < 5; ++k) texts << QString::asprintf("%.2f", 5 * 100 * k / view->displayParameters().scale);
+  ExpectRulersReadable(rulers.copy(QRect(view->mapTo(&w.window, QPoint(0, 0)), view->size())), texts);
   w.thread.stopAll();
 }
 

@@ -7,6 +7,8 @@
 // 4: a width typed off the steps is sent and shown snapped to them.
 #include "cxp_viewer.h"
 
+#include <QFileSystemModel>
+#include <QListView>
 #include <QMenu>
 #include <QRadioButton>
 #include <QToolBar>
@@ -263,8 +265,49 @@ class DeepPixels : public CxpCamera {
     EXPECT_FALSE(radio(dialog, "radioButton8bits")->isChecked());
   }
 
-  // In the dialog: "8bits", then the window dragged `units` bits up (to the left).
-  static void chooseWindowFrom(QBaseDialog* dialog, int units) {
+  // The bit-window selector of a Display Setting for samples of `bits` bits,
+  // as the screen shows it: one tick per bit, and between every two
+  // neighbouring ticks two columns the labels leave blank, so that no two
+  // labels run into each other.
+  static void expectLabelsApart(QBaseDialog* dialog, int bits) {
+    auto* selector = dialog->findChild<MolbScrollRangeWidget*>();
+    ASSERT_NE(selector, nullptr);
+    selector->repaint();
+    const QImage dialogShot = shoot(QString("deep/display_setting_%1bits.png").arg(bits).toUtf8(), dialog);
+    const QImage image = dialogShot.copy(QRect(selector->mapTo(dialog, QPoint(0, 0)), selector->size()));
+    const QColor paper = image.pixelColor(0, 0);
+    auto ink = [&](int x, int y) { return std::abs(image.pixelColor(x, y).lightness() - paper.lightness()) > 24; };
+    // The base line under the ticks: the first row inked over half the width.
+    int base = -1;
+    for (int y = 0; y < image.height() && base < 0; ++y) {
+      int inked = 0;
+      for (int x = 0; x < image.width(); ++x) inked += ink(x, y);
+      if (inked > image.width() / 2) base = y;
+    }
+    ASSERT_GT(base, 7);
+    std::vector<int> ticks;  // first column of each tick, from the left
+    for (int x = 0; x < image.width(); ++x)
+      if (ink(x, base - 2) && (x == 0 || !ink(x - 1, base - 2))) ticks.push_back(x);
+    ASSERT_EQ(static_cast<int>(ticks.size()), bits);
+    const int labelRows = base - 6;  // the ticks are 6 long
+    auto blankColumn = [&](int x) {
+      for (int y = 0; y < labelRows; ++y)
+        if (ink(x, y)) return false;
+      return true;
+    };
+    for (size_t i = 0; i + 1 < ticks.size(); ++i) {
+      bool apart = false;
+      for (int x = ticks[i] + 1; x + 1 < ticks[i + 1] && !apart; ++x) apart = blankColumn(x) && blankColumn(x + 1);
+      EXPECT_TRUE(apart) << "labels of ticks " << i << " and " << i + 1 << " touch at " << bits << " bits";
+      bool written = false;  // a label over each tick
+      for (int x = std::max(0, ticks[i] - 2); x <= ticks[i] + 2; ++x) written = written || !blankColumn(x);
+      EXPECT_TRUE(written) << "no label over tick " << i;
+    }
+  }
+
+  // In the dialog for samples of `bits` bits: "8bits", then the window
+  // dragged `units` bits up (to the left).
+  static void chooseWindowFrom(QBaseDialog* dialog, int units, int bits) {
     QTest::mouseClick(radio(dialog, "radioButton8bits"), Qt::LeftButton);
     auto* selector = dialog->findChild<MolbScrollRangeWidget*>();
     ASSERT_NE(selector, nullptr);
@@ -283,6 +326,7 @@ class DeepPixels : public CxpCamera {
     selector->values(&low, &high);
     EXPECT_EQ(low, units);
     EXPECT_EQ(high, units + 7);
+    expectLabelsApart(dialog, bits);
   }
 
   // Opens a Camera Link port's board from the device list by a double
@@ -442,9 +486,9 @@ TEST_F(DeepPixels, GigEDeepFormatsShowTheirTopByte) {
     EXPECT_TRUE(entries.contains(c.colour && std::string(c.format) != "BayerRG12" ? "/Red" : "/Gray"))
         << entries.join(", ").toStdString();
     // The window 4 .. 11 chosen in the Display Setting.
-    displaySetting([](QBaseDialog* d) {
+    displaySetting([&](QBaseDialog* d) {
       expectDeepChoices(d);
-      chooseWindowFrom(d, 4);
+      chooseWindowFrom(d, 4, c.bits);
       clickOk(d);
     });
     EXPECT_TRUE(showsAtCentre(windowed(shown, 4), &seen, c.slack)) << "shown " << seen.toStdString();
@@ -477,7 +521,7 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
     shoot((std::string("deep/") + f.name + ".png").c_str());
     displaySetting([](QBaseDialog* d) {
       expectDeepChoices(d);
-      chooseWindowFrom(d, 4);
+      chooseWindowFrom(d, 4, 16);
       clickOk(d);
     });
     EXPECT_TRUE(showsAtCentre(windowed(f.shown, 4), &seen)) << "shown " << seen.toStdString();
@@ -493,8 +537,52 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
   displaySetting([](QBaseDialog* d) {
     EXPECT_FALSE(radio(d, "radioButton16bits")->isEnabled());
     EXPECT_FALSE(radio(d, "radioButtonAdaptive")->isEnabled());
+    expectLabelsApart(d, 8);
     d->reject();
   });
+}
+
+// File -> Open Image from the tool bar starts in the working folder, as the
+// platform's file chooser does when no folder is given (not at the list of
+// drives): a name typed there without a folder opens that folder's picture,
+// 8-bit or 16-bit.
+TEST_F(DeepPixels, OpenImageStartsInTheWorkingFolder) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_open_image_start";
+  QDir().mkpath(dir);
+  QImage grey(64, 48, QImage::Format_Grayscale8);
+  grey.fill(91);
+  ASSERT_TRUE(grey.save(dir + "/grey91.png"));
+  ASSERT_TRUE(cv::imwrite((dir + "/grey16.tif").toStdString(), cv::Mat(48, 64, CV_16UC1, cv::Scalar(0x5A3C))));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir));
+  const struct {
+    const char* name;
+    QRgb shown;
+  } kFiles[] = {{"grey91.png", qRgb(91, 91, 91)}, {"grey16.tif", qRgb(0x5A, 0x5A, 0x5A)}};
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    EXPECT_TRUE(answerModal([] { clickTool("actionOpen_Image"); },
+                            [&](QBaseDialog* dialog) {
+                              auto* frame = qobject_cast<QBaseFileDialog*>(dialog);
+                              ASSERT_NE(frame, nullptr);
+                              // The folder the chooser lists (empty for the list of drives).
+                              auto* list = frame->chooser()->findChild<QListView*>("listView");
+                              auto* files = frame->chooser()->findChild<QFileSystemModel*>();
+                              ASSERT_TRUE(list && files);
+                              const QString shown = files->filePath(list->rootIndex());
+                              EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(dir).canonicalFilePath())
+                                  << "lists \"" << shown.toStdString() << "\"";
+                              shoot("open_image_start.png", dialog);
+                              auto* edit = frame->chooser()->findChild<QLineEdit*>("fileNameEdit");
+                              ASSERT_NE(edit, nullptr);
+                              QTest::keyClicks(edit, f.name);
+                              QTest::keyClick(edit, Qt::Key_Return);
+                              if (dialog->isVisible()) dialog->reject();
+                            }));
+    QString seen;
+    EXPECT_TRUE(showsAtCentre(f.shown, &seen)) << "shown " << seen.toStdString();
+  }
+  QDir::setCurrent(before);
 }
 
 // A display mode the next picture cannot show: "Clear" (the fourth sample)

@@ -25,6 +25,8 @@
 #include "MolbHistogram.h"
 #include "MolbMainWidget.h"
 #include "MolbMeasureLength.h"
+#include "ruler_check.h"
+#include "ViewerSettings.h"
 #include "MolbRoiHistogram.h"
 #include "StatisticsFrame.h"
 #include "MolbTableWidget.h"
@@ -283,6 +285,16 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   const QSize spanned = QRect(start, stop).size();
   EXPECT_EQ(measure->valueText(5), QString::asprintf("%.2f", std::hypot(spanned.width(), spanned.height())));
   photograph("measure_length", measure, "Measure Length");
+  // The rulers the view shows meanwhile, with labels of pixelLen x d /
+  // scale, readable.
+  {
+    MolbGLWidget* view = central()->view();
+    view->repaint();
+    QStringList texts;
+    for (int k = 0; k < 4; ++k)
+      texts << QString::asprintf("%.2f", pixelLen * 100.0 * k / view->displayParameters().scale);
+    ExpectRulersReadable(shoot("live/measure_rulers.png", view), texts);
+  }
   window->action("actionMeasure")->trigger();
   EXPECT_FALSE(measure->isVisible());
 
