@@ -18,6 +18,7 @@
 #include "MolbScrollRangeWidget.h"
 #include "PipelineState.h"
 #include "QtZunProperty.h"
+#include "editor_keys.h"
 #include "MolbHistogram.h"
 #include "ZunHistogramCurve.h"
 #include <QLabel>
@@ -188,13 +189,9 @@ class DeepPixels : public CxpCamera {
 
   // Chooses a pixel format in the camera's feature tree with the arrow keys.
   static void choosePixelFormat(const QString& name) {
-    auto* combo = dynamic_cast<QtZunPropertyComboBox*>(window->cameraPanel()->cameraEditor("PixelFormat"));
-    ASSERT_NE(combo, nullptr);
-    const int target = combo->findText(name);
-    ASSERT_GE(target, 0) << name.toStdString();
-    combo->setFocus();
-    while (combo->currentIndex() != target)
-      QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_TRUE(chooseByKeys(dynamic_cast<QtZunPropertyComboBox*>(window->cameraPanel()->cameraEditor("PixelFormat")),
+                             name))
+        << name.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, kWait));
     char text[32] = {};
     uint32_t size = sizeof text;
@@ -677,20 +674,14 @@ TEST_F(DeepPixels, AWidthTypedOffItsStepsIsSentAndShownOnThem) {
   // Without the camera's change events, which read the width again and hide
   // what the write showed.
   g_featureEventsEnabled = false;
-  spin->setFocus();
-  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(spin, "18");
-  QTest::keyClick(spin, Qt::Key_Return);
+  typeByKeys(spin, 18);
   ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && cameraInt("Width") != before; }, kWait));
   EXPECT_EQ(cameraInt("Width"), 17);
   QTest::qWait(300);  // the write's result
   EXPECT_EQ(width->value().toLongLong(), 17);
   EXPECT_EQ(spin->text().toLongLong(), 17) << "shown: " << spin->text().toStdString();
   // Back to the width of the other cases.
-  spin->setFocus();
-  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(spin, QByteArray::number(static_cast<qlonglong>(before)).constData());
-  QTest::keyClick(spin, Qt::Key_Return);
+  typeByKeys(spin, before);
   EXPECT_TRUE(QTest::qWaitFor([&] { return idle() && cameraInt("Width") != 17; }, kWait));
   g_featureEventsEnabled = true;
 }
@@ -914,10 +905,7 @@ class DeepTools : public DeepPixels {
         bounds[c] = lows[c] == highs[c] ? lows[c] - 1 : (lows[c] + highs[c]) / 2;  // a flat channel: all above
         auto* spin = bad->findChild<QSpinBox*>(QString("spinBox_%1Max").arg(rows[c]));
         ASSERT_NE(spin, nullptr);
-        spin->setFocus();
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(spin, QString::number(bounds[c]));
-        QTest::keyClick(spin, Qt::Key_Tab);
+        typeByKeys(spin, bounds[c], Qt::Key_Tab);
         EXPECT_EQ(spin->value(), static_cast<int>(bounds[c])) << rows[c] << " up to " << spin->maximum();
       }
       QMap<QPair<int, int>, QString> listed;
@@ -1138,10 +1126,7 @@ TEST_F(DeepTools, CapturesCompareTheSamplesAtTheirDepthAndOrder) {
         for (int c = 0; c < (f.colour ? 3 : 1); ++c) {
           auto* spin = capture->findChild<QSpinBox*>(spins[c]);
           ASSERT_NE(spin, nullptr);
-          spin->setFocus();
-          QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClicks(spin, QString::number(rgb[c] + (c == miss ? 1 : 0)));
-          QTest::keyClick(spin, Qt::Key_Tab);
+          typeByKeys(spin, rgb[c] + (c == miss ? 1 : 0), Qt::Key_Tab);
         }
         QTest::mouseClick(capture->findChild<QPushButton*>("pushButton_start"), Qt::LeftButton);
       });
@@ -1173,10 +1158,7 @@ TEST_F(DeepTools, CapturesCompareTheSamplesAtTheirDepthAndOrder) {
       for (unsigned value : {top, top - 1}) {
         const bool stopped = stopsOn([&] {
           auto* spin = advanced->findChild<QSpinBox*>("spinBox_value");
-          spin->setFocus();
-          QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClicks(spin, QString::number(value));
-          QTest::keyClick(spin, Qt::Key_Tab);
+          typeByKeys(spin, value, Qt::Key_Tab);
           QTest::mouseClick(advanced->findChild<QPushButton*>("pushButton_start"), Qt::LeftButton);
         });
         EXPECT_EQ(stopped, value < top) << "greater than " << value;

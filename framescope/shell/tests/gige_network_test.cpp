@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <optional>
@@ -20,6 +21,8 @@
 #include "QBaseDialog.h"
 #include "QOutputWidget.h"
 #include "QtCameraProperty.h"
+#include "QtZunProperty.h"
+#include "editor_keys.h"
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
 #include "sim_network.h"
@@ -51,6 +54,37 @@ void shoot(const char* name) {
   EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + "/" + name));
 }
 
+// Lists the simulated camera, double-clicks it and waits until it is open;
+// false when a step failed (said by a test failure).
+bool openFromTheList(MainWindow& window, bool* prompted) {
+  QtCameraProperty* panel = window.cameraPanel();
+  QTreeWidget* list = panel->deviceList();
+  if (!QTest::qWaitFor([&] { return simCamera(list) && panel->busyOverlay()->isHidden(); }, 30000)) {
+    ADD_FAILURE() << "the simulated camera is not listed";
+    return false;
+  }
+  QTreeWidgetItem* camera = simCamera(list);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget())) {
+      *prompted = true;
+      dialog->reject();
+    }
+  });
+  watch.start(50);
+  list->scrollToItem(camera);
+  QApplication::processEvents();
+  const QPoint at = list->visualItemRect(camera).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  const bool opened = QTest::qWaitFor([&] { return g_deviceOpen && panel->busyOverlay()->isHidden(); }, 30000);
+  if (!opened) {
+    shoot("gige_network_not_opened.png");
+    ADD_FAILURE() << "not opened; prompted: " << *prompted << "; " << outputTexts(window);
+  }
+  return opened;
+}
+
 }  // namespace
 
 TEST(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
@@ -77,23 +111,7 @@ TEST(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
 
   // A double click opens it; no address prompt comes.
   bool prompted = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget())) {
-      prompted = true;
-      dialog->reject();
-    }
-  });
-  watch.start(50);
-  list->scrollToItem(camera);
-  QApplication::processEvents();
-  const QPoint at = list->visualItemRect(camera).center();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-  const bool opened = QTest::qWaitFor([&] { return g_deviceOpen && panel->busyOverlay()->isHidden(); }, 30000);
-  if (!opened) shoot("gige_network_not_opened.png");
-  ASSERT_TRUE(opened)
-      << "prompted: " << prompted << "; " << outputTexts(window);
+  ASSERT_TRUE(openFromTheList(window, &prompted));
   EXPECT_FALSE(prompted);
 
   window.action("actionGrab_Continuous")->trigger();
@@ -104,6 +122,75 @@ TEST(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
   window.action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !g_deviceOpen && panel->busyOverlay()->isHidden(); }, 10000));
+  window.close();
+}
+
+// Width and pixel format changed in the feature tree, between grabs and
+// during one (which restarts it): every frame of the grabs that follow is
+// whole or told with the block id and reason it came with, never as a frame
+// of no block with an unknown reason.
+TEST(GigeNetwork, GrabsAfterAFormatOrSizeChangeTellNoFrameOfNoBlock) {
+  simnet::Network network;
+  if (!network.ok()) GTEST_SKIP() << simnet::Network::why();
+  simnet::Network::UseSimulationFile(std::string(getenv("VORN_DATA_DIR")) + "/gige_format_change.sim");
+  setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
+  MainWindow window;
+  attachPipeline(window);
+  window.resize(1600, 1000);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  bool prompted = false;
+  ASSERT_TRUE(openFromTheList(window, &prompted));
+  QtCameraProperty* panel = window.cameraPanel();
+  auto idle = [&] { return panel->busyOverlay()->isHidden(); };
+  auto cameraText = [](const char* name) {
+    char text[32] = {};
+    uint32_t size = sizeof text;
+    return ZunDevToString(g_deviceHandle, name, text, &size) == 0 ? QString(text) : QString();
+  };
+  auto click = [&](const char* command) {
+    QTest::mouseClick(window.toolBar()->widgetForAction(window.action(command)), Qt::LeftButton);
+  };
+  auto frames = [&](uint64_t more) {
+    const uint64_t until = window.acquisition()->frameCount() + more;
+    return QTest::qWaitFor([&] { return g_grabbing && window.acquisition()->frameCount() >= until; }, 20000);
+  };
+  auto typeWidth = [&](int value) {
+    auto* spin = qobject_cast<QAbstractSpinBox*>(panel->cameraEditor("Width")->widget());
+    ASSERT_NE(spin, nullptr);
+    typeByKeys(spin, value);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && cameraText("Width") == QString::number(value); }, 10000));
+  };
+  auto chooseFormat = [&](const QString& name) {
+    ASSERT_TRUE(chooseByKeys(dynamic_cast<QtZunPropertyComboBox*>(panel->cameraEditor("PixelFormat")), name))
+        << name.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && cameraText("PixelFormat") == name; }, 10000));
+  };
+
+  // Between grabs: a wider frame, then a deeper one.
+  typeWidth(640);
+  click("actionGrab_Continuous");
+  ASSERT_TRUE(frames(10)) << outputTexts(window);
+  click("actionGrab_Stop");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  chooseFormat("Mono16");
+  click("actionGrab_Continuous");
+  ASSERT_TRUE(frames(10)) << outputTexts(window);
+  // During the grab, back to a smaller and shallower frame.
+  typeWidth(320);
+  ASSERT_TRUE(frames(10)) << outputTexts(window);
+  chooseFormat("Mono8");
+  ASSERT_TRUE(frames(10)) << outputTexts(window);
+  shoot("gige_format_change.png");
+  click("actionGrab_Stop");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+
+  const std::string said = outputTexts(window);
+  EXPECT_EQ(said.find("Block_Id:0 "), std::string::npos) << said;
+  EXPECT_EQ(said.find("Unknown error"), std::string::npos) << said;
+  EXPECT_EQ(window.acquisition()->frameWidth(), 320);
+  window.action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g_deviceOpen && idle(); }, 10000));
   window.close();
 }
 

@@ -4,6 +4,7 @@
 // they were added.
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "internal.h"
 #include "u3v.h"
@@ -105,6 +106,10 @@ void MeasureRates(ZunStream_* s, const ZunBuffer_* b) {
 
 void Push(ZunStream_* s, ZunBuffer_* b) {
   b->state = ZUN_BUFFER_EMPTY;
+  if (arv_buffer_get_status(b->arv) != ARV_BUFFER_STATUS_CLEARED) {
+    g_object_unref(b->arv);
+    b->arv = arv_buffer_new_full(b->size, b->data.get(), b, nullptr);
+  }
   arv_stream_push_buffer(s->arv.get(), ARV_BUFFER(g_object_ref(b->arv)));
 }
 
@@ -139,11 +144,15 @@ void Deliver(ZunStream_* s) {
     auto* b = static_cast<ZunBuffer_*>(const_cast<void*>(arv_buffer_get_user_data(arv)));
     g_object_unref(arv);  // the stream's reference; the buffer keeps its own
     const ArvBufferStatus status = arv_buffer_get_status(arv);
+    // The peer library hands back, untouched, the buffer it took for a block
+    // whose first packet it cannot read: no frame came into it, and none is told.
+    if (status == ARV_BUFFER_STATUS_CLEARED) {
+      if (s->running) Push(s, b);
+      continue;
+    }
     // Incomplete frames keep their block id too: the next one follows it. A
-    // frame whose leader packet never came still carries the id of the
-    // buffer's previous frame: its id is unknown (0).
-    const uint64_t frameId = arv_buffer_get_frame_id(arv);
-    b->frameId = status != ARV_BUFFER_STATUS_SUCCESS && frameId == b->frameId ? 0 : frameId;
+    // frame whose leader packet never came has no id (0, the fresh object's).
+    b->frameId = arv_buffer_get_frame_id(arv);
     b->timestamp = arv_buffer_get_timestamp(arv);
     CountPackets(s, b);
     b->reason = status == ARV_BUFFER_STATUS_SUCCESS ? ZUN_INCOMPLETE_NONE : IncompleteReason(status);
@@ -196,8 +205,9 @@ ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFF
   b->height = height;
   b->format = format;
   b->size = static_cast<size_t>((width * height * bits + 7) / 8);
-  b->arv = arv_buffer_new_full(b->size, nullptr, b.get(), nullptr);
-  if (!b->arv) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NO_MEMORY);
+  b->data.reset(new (std::nothrow) uint8_t[b->size]);
+  if (!b->data) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NO_MEMORY);
+  b->arv = arv_buffer_new_full(b->size, b->data.get(), b.get(), nullptr);
   *buffer = b.release();
   return ZUN_OK;
 }
@@ -227,11 +237,7 @@ ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
     case ZUN_BUFFER_LOST_PACKETS: v = static_cast<int64_t>(b->lostPackets.load()); break;
     // No transport of this layer carries per-frame extended data.
     case ZUN_BUFFER_EXTENDED_DATA: return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NOT_IMPLEMENTED);
-    case ZUN_BUFFER_DATA: {
-      size_t size = 0;
-      *static_cast<const void**>(value) = arv_buffer_get_data(b->arv, &size);
-      return ZUN_OK;
-    }
+    case ZUN_BUFFER_DATA: *static_cast<const void**>(value) = b->data.get(); return ZUN_OK;
     default: return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
   }
   std::memcpy(value, &v, sizeof v);
@@ -242,9 +248,7 @@ ZUN_STATUS ZunBufferRead(ZUN_BUFFER b, uint64_t offset, void* destination, uint6
   if (!b) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_HANDLE);
   if (!destination && size) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
   if (offset > b->size || size > b->size - offset) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_OUT_OF_RANGE);
-  size_t have = 0;
-  const auto* data = static_cast<const uint8_t*>(arv_buffer_get_data(b->arv, &have));
-  std::memcpy(destination, data + offset, size);
+  std::memcpy(destination, b->data.get() + offset, size);
   return ZUN_OK;
 }
 

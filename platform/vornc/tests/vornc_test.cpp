@@ -1,6 +1,9 @@
 // The camera library against Aravis' fake GigE Vision camera: scan, records,
 // every feature kind of its description, configuration files, register port,
 // streams, persistent IP, and the force-IP command as tshark decodes it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -426,6 +429,92 @@ TEST_F(VorncDevice, StopEndsTheWaitOfAStreamWhoseCameraStoppedSending) {
   EXPECT_EQ(ZunStreamStop(stream), 0);  // hung here, waiting for the next frame
   ASSERT_EQ(ZunDevFreeStream(stream), 0);
   EXPECT_EQ(ZunBufferFree(buffer), 0);
+}
+
+// A packet of a new block that the peer library cannot read (here a format
+// of no kind it knows) makes it hand back a buffer it never filled. That is no
+// frame: the stream delivers the camera's frames only, each whole and in the
+// order of its block ids, with no incomplete one of no block between them.
+TEST_F(VorncDevice, ABufferTheCameraNeverFilledIsNoFrame) {
+  int64_t width = 0, height = 0;
+  ASSERT_EQ(ZunDevGetInt64(device_, "Width", &width), 0);
+  ASSERT_EQ(ZunDevGetInt64(device_, "Height", &height), 0);
+  std::vector<ZUN_BUFFER> buffers(8);
+  for (auto& b : buffers) ASSERT_EQ(ZunBufferNew(width, height, 0x00080801, &b), 0);
+  ZUN_STREAM stream = nullptr;
+  ASSERT_EQ(ZunDevAllocStream(device_, 0, buffers[0], &stream), 0);
+  for (size_t i = 1; i < buffers.size(); ++i) ASSERT_EQ(ZunStreamAddBuffer(stream, buffers[i]), 0);
+  struct Frame {
+    int64_t state, reason, id;
+  };
+  struct Seen {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<Frame> frames;
+    int errors = 0;
+  } seen;
+  ASSERT_EQ(ZunStreamRegisterCallback(stream, ZUN_STREAM_END_OF_FRAME, [](ZUN_BUFFER b, void* c) {
+    auto* s = static_cast<Seen*>(c);
+    Frame f{};
+    ZunBufferGetPrm(b, ZUN_BUFFER_STATE, &f.state);
+    ZunBufferGetPrm(b, ZUN_BUFFER_INCOMPLETE_REASON, &f.reason);
+    ZunBufferGetPrm(b, ZUN_BUFFER_FRAME_ID, &f.id);
+    std::lock_guard g(s->lock);
+    s->frames.push_back(f);
+    s->cv.notify_all();
+  }, &seen), 0);
+  for (uint32_t event : {ZUN_STREAM_FRAME_LOST, ZUN_STREAM_IMAGE_DATA_ERROR})
+    ASSERT_EQ(ZunStreamRegisterCallback(stream, event, [](ZUN_BUFFER, void* c) {
+      auto* s = static_cast<Seen*>(c);
+      std::lock_guard g(s->lock);
+      ++s->errors;
+    }, &seen), 0);
+  const auto waitFor = [&](size_t frames) {
+    std::unique_lock g(seen.lock);
+    return seen.cv.wait_for(g, std::chrono::seconds(20), [&] { return seen.frames.size() >= frames; });
+  };
+  // The stream channel's host port register (its low 16 bits).
+  const auto inject = [&] {
+    uint32_t hostPort = 0;
+    ASSERT_EQ(ZunDevPortRead(device_, &hostPort, 0xD00, 4), 0);
+    int64_t last = 0;
+    {
+      std::lock_guard g(seen.lock);
+      last = seen.frames.back().id;
+    }
+    // Block ids run 1 to 65535: one far behind the camera's starts a block
+    // of its own rather than being taken for a late packet of a recent one.
+    const uint16_t block = static_cast<uint16_t>((last + 65535 - 1000) % 65535 + 1);
+    const uint8_t packet[16] = {0, 0, static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(block), 0, 0, 0, 1};
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(hostPort & 0xFFFF));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(sizeof packet));
+    ::close(fd);
+  };
+  ASSERT_EQ(ZunStreamStart(stream, 0xFFFFFFFF), 0);
+  // Once while the buffers are new, once after each held a frame.
+  ASSERT_TRUE(waitFor(1));
+  inject();
+  ASSERT_TRUE(waitFor(buffers.size() + 2));
+  inject();
+  ASSERT_TRUE(waitFor(2 * buffers.size() + 4));
+  ASSERT_EQ(ZunStreamStop(stream), 0);
+  std::lock_guard g(seen.lock);
+  EXPECT_EQ(seen.errors, 0);
+  for (size_t i = 0; i < seen.frames.size(); ++i) {
+    const Frame& f = seen.frames[i];
+    EXPECT_EQ(f.state, ZUN_BUFFER_COMPLETE) << "frame " << i << " of block " << f.id << ", reason " << f.reason;
+    if (i) {
+      EXPECT_GT(f.id, seen.frames[i - 1].id) << i;
+    }
+  }
+  ASSERT_EQ(ZunDevFreeStream(stream), 0);
+  for (auto b : buffers) EXPECT_EQ(ZunBufferFree(b), 0);
 }
 
 // The stream's frame and line rates, read as 4-byte floats: 0 before frames
