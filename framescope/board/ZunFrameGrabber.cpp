@@ -339,7 +339,8 @@ ZunFrameGrabber::Write ZunFrameGrabber::writeParam(ZunBoardParam* record, int va
   return Write::Written;
 }
 
-// Null when memory runs out: the caller reports it, no exception leaves here.
+// Null when memory runs out, and no exception leaves here: the property
+// thread then has no board model and opens no board.
 ZunFrameGrabber* createFrameGrabber(int kind) {
   switch (kind) {
     case 1: return new (std::nothrow) ZunFrameGrabberCml;
