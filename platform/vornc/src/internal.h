@@ -110,11 +110,12 @@ inline std::unique_lock<std::recursive_mutex> Hold(ZUN_FEATURE f) {
 }  // namespace vornc
 
 struct ZunBuffer_ {
-  // The frame's memory, this buffer's for its whole life, and the peer
-  // library's object on it for the current use: a fresh one for every use, so
-  // that one handed back cleared shows that no frame came into it. Streams
-  // hold their own reference while it is queued.
-  std::unique_ptr<uint8_t[]> data;
+  // The frame's memory, and the peer library's object on it for the current
+  // use: a fresh one for every use, so that one handed back cleared shows that
+  // no frame came into it. Streams hold their own reference to the object while
+  // it is queued, and each object holds the memory, which so outlives a buffer
+  // freed while a stream still has it.
+  std::shared_ptr<uint8_t[]> data;
   ArvBuffer* arv = nullptr;
   int64_t width = 0;
   int64_t height = 0;

@@ -104,11 +104,19 @@ void MeasureRates(ZunStream_* s, const ZunBuffer_* b) {
   s->spanFrames = 0;
 }
 
+// A peer-library object on the buffer's memory, which it holds until it goes.
+ArvBuffer* NewObject(ZunBuffer_* b) {
+  ArvBuffer* arv = arv_buffer_new_full(b->size, b->data.get(), b, nullptr);
+  g_object_set_data_full(G_OBJECT(arv), "vornc-memory", new std::shared_ptr<uint8_t[]>(b->data),
+                         [](gpointer held) { delete static_cast<std::shared_ptr<uint8_t[]>*>(held); });
+  return arv;
+}
+
 void Push(ZunStream_* s, ZunBuffer_* b) {
   b->state = ZUN_BUFFER_EMPTY;
   if (arv_buffer_get_status(b->arv) != ARV_BUFFER_STATUS_CLEARED) {
     g_object_unref(b->arv);
-    b->arv = arv_buffer_new_full(b->size, b->data.get(), b, nullptr);
+    b->arv = NewObject(b);
   }
   arv_stream_push_buffer(s->arv.get(), ARV_BUFFER(g_object_ref(b->arv)));
 }
@@ -207,7 +215,7 @@ ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFF
   b->size = static_cast<size_t>((width * height * bits + 7) / 8);
   b->data.reset(new (std::nothrow) uint8_t[b->size]);
   if (!b->data) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NO_MEMORY);
-  b->arv = arv_buffer_new_full(b->size, b->data.get(), b.get(), nullptr);
+  b->arv = NewObject(b.get());
   *buffer = b.release();
   return ZUN_OK;
 }
