@@ -215,10 +215,19 @@ bool CCommandService::QueryChannel(const std::string& command, int waitMs, std::
   char* buffer = app_.m_pReplyBuffer.get();
   if (!channel || !buffer) return false;
   std::memset(buffer, 0, kReplyBufferSize);
-  channel->SendAndWait(command.c_str(), buffer, 0);  // the command goes out; its own wait is none
-  int length = 0;
-  const int status = channel->ReadReply(buffer, &length, waitMs);
-  *reply = buffer;
+  // The command goes out with no wait of its own. What of the reply came
+  // before that call took the received text (a busy machine holds its waiting
+  // thread back) is the reply's beginning: the read adds the rest to it.
+  int status = channel->SendAndWait(command.c_str(), buffer, 0);
+  std::string text = buffer;
+  if (status != kComplete) {
+    std::memset(buffer, 0, kReplyBufferSize);
+    int length = 0;
+    status = channel->ReadReply(buffer, &length, waitMs);
+    text += buffer;
+    text.copy(buffer, kReplyBufferSize - 1);
+  }
+  *reply = text;
   return status == kComplete && HoldsMarker(*reply, ">Ok");
 }
 

@@ -419,6 +419,45 @@ struct ScriptedChannel : CMolbCameraConfig {
   }
 };
 
+// A reply that comes so fast that the command's own zero wait already took
+// the text of (a busy machine holds the waiting thread back) is the query's
+// reply, or its beginning: the read after it adds what came later, and one
+// that finds nothing more replaces nothing.
+TEST(QueryChannel, AReplyTakenWithTheCommandIsKept) {
+  struct Case {
+    int sent;
+    const char* early;
+    std::pair<int, std::string> read;
+  };
+  const Case cases[] = {
+      {kComplete, "nosuch\r>128\r", {kTimeOut, ""}},   // the whole reply within the zero wait
+      {kTimeOut, "nosuch\r>128\r", {kComplete, ""}},   // taken just after it, its signal left
+      {kTimeOut, "nosu", {kComplete, "ch\r>128\r"}},     // the rest after it
+      {kTimeOut, "", {kComplete, "nosuch\r>128\r"}},   // all after it
+  };
+  for (const Case& c : cases) {
+    struct FastChannel : ScriptedChannel {
+      int sent = kTimeOut;
+      std::string early;
+      int SendAndWait(const char*, char* reply, int) override {
+        std::strcpy(reply, early.c_str());
+        return sent;
+      }
+    };
+    SensorpanelState app;
+    auto channel = std::make_unique<FastChannel>();
+    channel->sent = c.sent;
+    channel->early = c.early;
+    channel->reads = {c.read};
+    app.m_pCameraConfig = std::move(channel);
+    app.m_pReplyBuffer.reset(new char[kReplyBufferSize]());
+    Service service(app);
+    std::string value;
+    EXPECT_FALSE(service.QueryChannel("nosuch", 500, &value));
+    EXPECT_EQ(value, "nosuch\r>128\r") << c.early;
+  }
+}
+
 // A marker that arrives just as a read's 100 ms slice runs out comes with a
 // read that timed out, and the read after it completes at once, on the signal
 // the marker left, with nothing new: that step counts all the same.
