@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct PORT_BLOCK {
   uint32_t dropRest = 0, droppedBytes = 0, framePeriod = 0;
   uint64_t previousSource2 = 0;
   uint32_t item20 = 0, item21 = 0, item24 = 0, item26 = 0, item27 = 0;
+  // The frame (header trig word, identifier bits) whose missed transfers the
+  // bytes-waiting query last announced through event 32.
+  std::optional<uint32_t> missAnnounced;
   uint32_t stored8 = 0, auxOffset = 0, stored12 = 0, stored18 = 0, span = 0, spanUnits = 4;
   ZUN_BLOCK_HEADER lastTrailer{};
   uint64_t lastTrailerTime = 0;

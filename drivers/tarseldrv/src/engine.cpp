@@ -312,6 +312,7 @@ void ResetRing(DEVICE_CONTEXT& dc, uint32_t port) {
   PORT_BLOCK& p = dc.ports[port];
   p.readIndex = p.readOffset = p.writeIndex = 0;
   p.dropRest = p.pausedForSpace = p.droppedBytes = p.item26 = 0;
+  p.missAnnounced.reset();
 }
 
 void StartTransfer(DEVICE_CONTEXT& dc, uint32_t port) {
@@ -321,6 +322,7 @@ void StartTransfer(DEVICE_CONTEXT& dc, uint32_t port) {
     p.readIndex = p.readOffset = p.writeIndex = 0;
     p.dropRest = p.pausedForSpace = p.framePeriod = 0;
     p.item20 = p.item21 = p.droppedBytes = p.item24 = p.item26 = p.item27 = 0;
+    p.missAnnounced.reset();
     p.previousSource2 = 0;
     p.bytesCopied = 0;
     p.transferStart = KeQueryPerformanceCounter(&dc.frequency);
@@ -342,7 +344,7 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     r = p.readIndex, o = p.readOffset, w = p.writeIndex;
   }
   // The results go in under the state lock: a frame copy runs beside this.
-  std::optional<uint32_t> first, item26;
+  std::optional<uint32_t> first, item26, missFrame;
   for (uint32_t i = 0; i < n && !first; ++i) {
     uint32_t g = (r + i) % n;
     if (HeaderWord(Block(p, g), 1)) first = g;
@@ -359,6 +361,7 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     if (g == w && !(i == 0 && HoldsData(b))) break;
     if (!count && !marker) continue;
     item26 = (HeaderWord(b, 5) >> 3) & 0xFF;  // the last block counted gives it
+    if (*item26) missFrame = FrameOf(b);
     if (g == r)
       sum += count >= o ? count - o : 0;
     else
@@ -370,7 +373,11 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     if (first) p.firstWithData = *first;
     p.lastPartial = lastPartial;
     if (item26) p.item26 = *item26;
-    announce = p.item26 != 0;
+    // A frame that reports misses but is no longer the last one counted (the
+    // program fell a frame behind) is announced too, once; else its misses
+    // would go unreported.
+    announce = p.item26 != 0 || (missFrame && missFrame != p.missAnnounced);
+    if (announce && missFrame) p.missAnnounced = missFrame;
   }
   if (announce) SignalEvent(dc, p, ZUN_EVENT_DATA);
   return sum;

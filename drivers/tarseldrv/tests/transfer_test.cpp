@@ -310,9 +310,17 @@ TEST_F(ShortRingTest, AFailedStartKeepsNoShortRingAndACopyReadsTheRingOnce) {
   EXPECT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), 0u);
 }
 
-// The missed-transfer count (item 26) is the one of the last block counted.
+// The missed-transfer count (item 26) is the one of the last block counted;
+// a frame behind it that reports misses still signals event 32, once.
 TEST_F(ShortRingTest, BytesWaitingTakesTheMissedTransfersOfTheLastBlock) {
   Ready();
+  HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  struct Close {
+    HANDLE h;
+    ~Close() { CloseHandle(h); }
+  } close{e};
+  ZUN_EVENT_REGISTRATION rec{ZUN_EVENT_DATA, e};
+  ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_REGISTER_EVENT, &rec, sizeof rec, nullptr, 0).ok);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(board_->WaitFrames(0, 1, 20000));
   board_->InjectMissedTransfers(0, 5);  // the next frame reports 5
@@ -320,6 +328,9 @@ TEST_F(ShortRingTest, BytesWaitingTakesTheMissedTransfersOfTheLastBlock) {
   Frames(board_->FramesProduced(0) + 3);
   ASSERT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), board_->FramesProduced(0) * sim::cl::kBlockData);
   EXPECT_EQ(stream_->Item(ZUN_ITEM_MISSED_TRANSFERS), 0u) << "the last frame missed nothing";
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0) << "the frame that missed 5 is announced";
+  stream_->Item(ZUN_ITEM_BYTES_WAITING);
+  EXPECT_EQ(WaitForSingleObject(e, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "and only once";
 }
 
 // With drop-rest set, a copy skips what is left of its frame (item 23);
