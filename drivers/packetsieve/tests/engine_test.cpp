@@ -423,8 +423,9 @@ TEST_F(EngineTest, ContinuousBlockThatEndsLeavesTheNextRangeToTheNextBuffer) {
     uint32_t status;
   };
   const Case cases[] = {
+      // Long enough that the second range, fed at once, never waits that long.
       {"no packet for the wait time-out",
-       [](CapabilityRecord& c) { c.blockWaitTimeoutMs = 5, c.maxRequestedPerBlock = 0; }, {1, 2}, kBlockWaitTimeout},
+       [](CapabilityRecord& c) { c.blockWaitTimeoutMs = 300, c.maxRequestedPerBlock = 0; }, {1, 2}, kBlockWaitTimeout},
       {"resend limit per packet", [](CapabilityRecord& c) { c.resendTimeoutMs = 0, c.maxRequestsPerPacket = 2; },
        {1, 3, 4}, kBlockResendLimitPerPacket},
   };
@@ -437,7 +438,11 @@ TEST_F(EngineTest, ContinuousBlockThatEndsLeavesTheNextRangeToTheNextBuffer) {
     Begin(c, 3);
     for (uint32_t p : k.first) Packet(1, p);
     ASSERT_TRUE(Eventually([&] { return Status(0).status == k.status; }));
-    Packets(1, 6, 8);  // the second range (ids 5 to 8), its first packet late
+    // The second range (ids 5 to 8), its first packet late. With the link
+    // down no resend runs meanwhile: a slow feed cannot take the block to
+    // its resend limit before packet 5 comes.
+    adapter->IndicateOperState(ndis::NET_IF_OPER_STATUS_DOWN);
+    Packets(1, 6, 8);
     Packet(1, 5);
     const BlockStatusRecord next = Status(1);
     EXPECT_EQ(next.blockId, 2);
