@@ -44,6 +44,23 @@ void Finalize(GObject* object) {
   G_OBJECT_CLASS(vornc_port_device_parent_class)->finalize(object);
 }
 
+// Aravis allocates a register's whole length each time it reads or writes
+// it, and aborts the process when that fails. A register stated longer than
+// this (or negative) makes the description unusable.
+constexpr int64_t kLargestRegister = int64_t{64} << 20;
+
+bool LengthsBounded(ArvDomNode* node) {
+  for (ArvDomNode* child = arv_dom_node_get_first_child(node); child; child = arv_dom_node_get_next_sibling(child)) {
+    if (ARV_IS_GC_PROPERTY_NODE(child) && ARV_IS_GC_REGISTER_NODE(node) &&
+        arv_gc_property_node_get_node_type(ARV_GC_PROPERTY_NODE(child)) == ARV_GC_PROPERTY_NODE_TYPE_LENGTH) {
+      const int64_t length = arv_gc_property_node_get_int64(ARV_GC_PROPERTY_NODE(child), nullptr);
+      if (length < 0 || length > kLargestRegister) return false;
+    }
+    if (!LengthsBounded(child)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 static void vornc_port_device_init(VorncPortDevice* self) {
@@ -70,7 +87,7 @@ ArvDevice* NewPortDevice(std::unique_ptr<RegisterPort> port, std::string xml, ZU
   self->port = port.release();
   *self->xml = std::move(xml);
   self->genicam = arv_gc_new(ARV_DEVICE(self), self->xml->data(), self->xml->size());
-  if (!self->genicam) {
+  if (!self->genicam || !LengthsBounded(ARV_DOM_NODE(self->genicam))) {
     g_object_unref(self);
     *status = Status(ZUN_MODULE_PORT, ZUN_ERR_XML_PARSE);
     return nullptr;

@@ -25,7 +25,7 @@ class RegisterPort {
 
 // The device over `port` with the features of `xml`; every read goes to the
 // port (its values change behind the layer). Null with *status set when the
-// description does not parse.
+// description does not parse or states a register longer than 64 MiB.
 ArvDevice* NewPortDevice(std::unique_ptr<RegisterPort> port, std::string xml, ZUN_STATUS* status);
 // The port of a device made by NewPortDevice.
 RegisterPort* PortOf(ArvDevice* device);
