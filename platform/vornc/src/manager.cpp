@@ -19,6 +19,7 @@
 #include "cl_system.h"
 #include "gvcp.h"
 #include "internal.h"
+#include "port_device.h"
 #include "u3v.h"
 
 namespace vornc {
@@ -447,6 +448,7 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
   }
   d->genicam = arv_device_get_genicam(d->device.get());
   if (!d->genicam) return DevStatus(ZUN_ERR_NO_XML);
+  if (!RegisterLengthsBounded(d->genicam)) return Status(ZUN_MODULE_PORT, ZUN_ERR_XML_PARSE);
   std::vector<std::string> seen;
   ListFeatures(d->genicam, "Root", d->features, seen);
   ZunDevice_* self = d.get();

@@ -44,9 +44,6 @@ void Finalize(GObject* object) {
   G_OBJECT_CLASS(vornc_port_device_parent_class)->finalize(object);
 }
 
-// Aravis allocates a register's whole length each time it reads or writes
-// it, and aborts the process when that fails. A register stated longer than
-// this (or negative) makes the description unusable.
 constexpr int64_t kLargestRegister = int64_t{64} << 20;
 
 bool LengthsBounded(ArvDomNode* node) {
@@ -87,7 +84,7 @@ ArvDevice* NewPortDevice(std::unique_ptr<RegisterPort> port, std::string xml, ZU
   self->port = port.release();
   *self->xml = std::move(xml);
   self->genicam = arv_gc_new(ARV_DEVICE(self), self->xml->data(), self->xml->size());
-  if (!self->genicam || !LengthsBounded(ARV_DOM_NODE(self->genicam))) {
+  if (!self->genicam || !RegisterLengthsBounded(self->genicam)) {
     g_object_unref(self);
     *status = Status(ZUN_MODULE_PORT, ZUN_ERR_XML_PARSE);
     return nullptr;
@@ -98,5 +95,7 @@ ArvDevice* NewPortDevice(std::unique_ptr<RegisterPort> port, std::string xml, ZU
 }
 
 RegisterPort* PortOf(ArvDevice* device) { return Self(device)->port; }
+
+bool RegisterLengthsBounded(ArvGc* genicam) { return LengthsBounded(ARV_DOM_NODE(genicam)); }
 
 }  // namespace vornc

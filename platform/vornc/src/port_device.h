@@ -30,4 +30,9 @@ ArvDevice* NewPortDevice(std::unique_ptr<RegisterPort> port, std::string xml, ZU
 // The port of a device made by NewPortDevice.
 RegisterPort* PortOf(ArvDevice* device);
 
+// Aravis allocates a register's whole length each time it reads or writes
+// it, and aborts the process when that fails: a description is usable only
+// while every register length it states lies within 0 to 64 MiB.
+bool RegisterLengthsBounded(ArvGc* genicam);
+
 }  // namespace vornc

@@ -68,14 +68,7 @@ class DeviceEvents : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(Camera(), nullptr);
     ASSERT_TRUE(arv_gv_fake_camera_is_running(Camera()));
-    ASSERT_EQ(ZunManInitialize(), 0);
-    uint32_t count = 0;
-    ASSERT_EQ(ZunManGetDeviceCount(&count), 0);
-    int index = -1;
-    for (uint32_t i = 0; i < count; ++i) {
-      ZUN_DEVICE_INFO info{};
-      if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, kSerial) == 0) index = static_cast<int>(i);
-    }
+    const int index = vornctest::ScanFor(kSerial);
     ASSERT_GE(index, 0) << "the scan did not find the fake camera";
     ASSERT_EQ(ZunDevOpen(static_cast<uint32_t>(index), 4, &device_), 0);
   }

@@ -91,6 +91,19 @@ inline ArvGvFakeCamera* FakeCamera() {
   return camera;
 }
 
+// Index of the camera with `serial` in the list of a fresh scan, -1 when the
+// scan missed it.
+inline int ScanFor(const char* serial) {
+  if (ZunManInitialize() != 0) return -1;
+  uint32_t count = 0;
+  if (ZunManGetDeviceCount(&count) != 0) return -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    ZUN_DEVICE_INFO info{};
+    if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, serial) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Index of the fake camera in the library's list, -1 when the scan missed it.
 // A scan waits for the cameras' answers, so the list of an earlier scan is
 // used while it still names the camera.
@@ -100,13 +113,7 @@ inline int ScanForFakeCamera() {
   static int last = -1;
   ZUN_DEVICE_INFO known{};
   if (last >= 0 && ZunManGetDeviceInfo(last, &known) == 0 && std::strcmp(known.serial, kSerial) == 0) return last;
-  uint32_t count = 0;
-  if (ZunManGetDeviceCount(&count) != 0) return -1;
-  for (uint32_t i = 0; i < count; ++i) {
-    ZUN_DEVICE_INFO info{};
-    if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, kSerial) == 0) return last = static_cast<int>(i);
-  }
-  return -1;
+  return last = ScanFor(kSerial);
 }
 
 // An open device on the fake camera, closed at the end of the case.
