@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <atomic>
 
 #include "QUIThread.h"
@@ -235,7 +236,14 @@ TEST_F(StreamSettings, FramesLostBetweenIncompleteFramesAreToldByTheirBlockIds) 
   dropPackets();
   startGrab();
   const QString incomplete = "Receive incomplete frame,Block_Id:";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saidIds(incomplete).size() >= 3; }, 15000))
+  // A gap is told from the last known id on: at least one frame before it
+  // must have come with its leader.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QList<QPair<int, qint64>> frames = saidIds(incomplete);
+        return frames.size() >= 3 && std::any_of(frames.begin(), frames.end(), [](const auto& f) { return f.second != 0; });
+      },
+      15000))
       << outputTexts().join('\n').toStdString();
   // Two frames filled after the camera starts dropping every packet are lost
   // whole once a third is filled: a wait counted in frames, as a busy
