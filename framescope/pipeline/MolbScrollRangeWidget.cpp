@@ -1,10 +1,11 @@
 #include "MolbScrollRangeWidget.h"
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+
+#include "FittingFont.h"
 
 MolbScrollRangeWidget::MolbScrollRangeWidget(QWidget* parent) : QWidget(parent) {
   setMinimumSize(65, 65);
@@ -61,20 +62,16 @@ MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometryWith(const QFont&
 // scale of many bits leaves too little room between the ticks for it: two
 // neighbouring labels, each centred on its tick, keep a few pixels apart.
 MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometry() const {
-  constexpr int kSmallestPixels = 6, kLabelGap = 3;
+  constexpr int kLabelGap = 3;
   const QStringList texts = labels();
-  QFont labelFont = font();
-  for (int pixels = QFontInfo(labelFont).pixelSize();; --pixels) {
-    labelFont.setPixelSize(pixels);
-    const Geometry g = geometryWith(labelFont);
-    if (pixels <= kSmallestPixels) return g;
-    const QFontMetrics metrics(labelFont);
-    bool apart = true;
-    for (int i = 0; apart && i + 1 < texts.size(); ++i)
-      apart = (metrics.horizontalAdvance(texts[i]) + metrics.horizontalAdvance(texts[i + 1])) / 2.0 +
-                  kLabelGap <= g.t;
-    if (apart) return g;
-  }
+  return geometryWith(fittingFont(font(), [&](const QFont& f) {
+    const Geometry g = geometryWith(f);
+    const QFontMetrics metrics(f);
+    for (int i = 0; i + 1 < texts.size(); ++i)
+      if ((metrics.horizontalAdvance(texts[i]) + metrics.horizontalAdvance(texts[i + 1])) / 2.0 + kLabelGap > g.t)
+        return false;
+    return true;
+  }));
 }
 
 double MolbScrollRangeWidget::pixelsPerUnit() const { return geometry().u; }

@@ -195,10 +195,6 @@ Qt::CursorShape QCustomPicturePattern::cursorShapeAt(const QPoint& p) {
   return Qt::CrossCursor;
 }
 
-QStringList QCustomPicturePattern::rulerLabels(int length, double scale) {
-  return ::rulerLabels(length, 1, scale);
-}
-
 void QCustomPicturePattern::updateCursor(const QPoint& cursor) {
   if (display_) display_->setCursor(cursorShapeAt(cursor));
 }

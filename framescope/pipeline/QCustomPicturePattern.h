@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
-#include <QStringList>
 #include <array>
 
 class QWidget;
@@ -76,9 +75,6 @@ class QCustomPicturePattern : public QObject {
   int dragHandle() const { return handle_; }
   // The shape as stored: x1, y1, x2, y2.
   std::array<double, 4> shape() const { return shape_; }
-  // The ruler labels along an edge `length` display pixels long: one per 100
-  // pixels, the distance in image pixels.
-  static QStringList rulerLabels(int length, double scale);
   // The cursor shape updateCursor chose for the point.
   Qt::CursorShape cursorShapeAt(const QPoint& cursor);
 

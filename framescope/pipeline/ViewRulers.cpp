@@ -1,27 +1,16 @@
 #include "ViewRulers.h"
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSize>
-#include <functional>
+
+#include "FittingFont.h"
 
 namespace {
 
 // Where the short ticks begin, seen from the band's outer edge; the length
 // of a label's room before the next full tick.
 constexpr int kShortTicks = 15, kLabelRoom = 95;
-constexpr int kSmallestPixels = 6;
-
-// The largest font from `font` down for which `fits` holds.
-QFont fittingFont(QFont font, const std::function<bool(const QFontMetrics&)>& fits) {
-  for (int pixels = QFontInfo(font).pixelSize(); pixels > kSmallestPixels; --pixels) {
-    font.setPixelSize(pixels);
-    if (fits(QFontMetrics(font))) return font;
-  }
-  font.setPixelSize(kSmallestPixels);
-  return font;
-}
 
 // `text` aligned in `box` as `flags` say, on a patch of the band's grey one
 // pixel wider than its ink, with the painter's font.
@@ -38,7 +27,8 @@ void drawOnBand(QPainter& painter, const QRect& box, int flags, const QString& t
 bool clearBefore(int edge, int limit) { return edge + 2 < limit; }
 
 void drawLabelsAcross(QPainter& painter, const QStringList& labels) {
-  painter.setFont(fittingFont(painter.font(), [&](const QFontMetrics& m) {
+  painter.setFont(fittingFont(painter.font(), [&](const QFont& f) {
+    const QFontMetrics m(f);
     for (const QString& label : labels) {
       const QRect ink = m.boundingRect(label);
       if (!clearBefore(m.ascent() + ink.bottom(), kShortTicks) || !clearBefore(ink.right(), kLabelRoom))
@@ -53,7 +43,8 @@ void drawLabelsAcross(QPainter& painter, const QStringList& labels) {
 
 void drawLabelsDownwards(QPainter& painter, const QStringList& labels) {
   constexpr int kLeft = 5;
-  painter.setFont(fittingFont(painter.font(), [&](const QFontMetrics& m) {
+  painter.setFont(fittingFont(painter.font(), [&](const QFont& f) {
+    const QFontMetrics m(f);
     const int line = m.height() - 2;
     if (line <= 0) return false;
     for (const QString& label : labels) {
@@ -96,8 +87,8 @@ void paintRulers(QPainter& painter, const QSize& size, const QString& unit, int 
   for (int y = 25; y < h; y += 10) painter.drawLine(25, y, reach(y - 25), y);
   const QFont font = painter.font();
   const QRect unitBox(5, 5, 20, 20);
-  painter.setFont(fittingFont(font, [&](const QFontMetrics& m) {
-    return unitBox.contains(m.boundingRect(unitBox, Qt::AlignCenter, unit));
+  painter.setFont(fittingFont(font, [&](const QFont& f) {
+    return unitBox.contains(QFontMetrics(f).boundingRect(unitBox, Qt::AlignCenter, unit));
   }));
   drawOnBand(painter, unitBox, Qt::AlignCenter, unit);
   painter.setFont(font);

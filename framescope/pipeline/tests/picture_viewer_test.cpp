@@ -21,6 +21,7 @@
 #include "MolbDisplaySetting.h"
 #include "QCustomPicturePattern.h"
 #include "QCustomPictureWidget.h"
+#include "ViewRulers.h"
 
 namespace {
 
@@ -155,9 +156,9 @@ TEST(PictureOverlay, ALineIsGrabbedAtItsEndsOnly) {
   EXPECT_EQ(o.pattern.shape()[1], 95);
   EXPECT_EQ(o.pattern.cursorShapeAt({120, 160}), Qt::CrossCursor) << "inside a line's box is no move";
 
-  EXPECT_EQ(QCustomPicturePattern::rulerLabels(326, 2.0),
-            QStringList({"0.00", "50.00", "100.00", "150.00"}));
-  EXPECT_TRUE(QCustomPicturePattern::rulerLabels(25, 1.0).isEmpty());
+  // The picture viewer's rulers give the distance in image pixels.
+  EXPECT_EQ(rulerLabels(326, 1, 2.0), QStringList({"0.00", "50.00", "100.00", "150.00"}));
+  EXPECT_TRUE(rulerLabels(25, 1, 1.0).isEmpty());
 }
 
 // ---------------------------------------------------------------- widget

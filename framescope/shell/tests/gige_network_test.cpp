@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <memory>
 #include <optional>
 
 #include "MainWindow.h"
@@ -85,17 +86,37 @@ bool openFromTheList(MainWindow& window, bool* prompted) {
   return opened;
 }
 
+// Each case on a network of its own; skipped where no namespace can be made.
+class GigeNetwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!network_.ok()) GTEST_SKIP() << simnet::Network::why();
+  }
+
+  // The viewer shown at 1600 x 1000 over the camera of `simFile` (in the data
+  // folder); null, said by a test failure, when it is not exposed.
+  static std::unique_ptr<MainWindow> showViewer(const char* simFile) {
+    simnet::Network::UseSimulationFile(std::string(getenv("VORN_DATA_DIR")) + "/" + simFile);
+    setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
+    auto window = std::make_unique<MainWindow>();
+    attachPipeline(*window);
+    window->resize(1600, 1000);
+    window->show();
+    if (QTest::qWaitForWindowExposed(window.get())) return window;
+    ADD_FAILURE() << "the viewer is not shown";
+    return nullptr;
+  }
+
+ private:
+  simnet::Network network_;
+};
+
 }  // namespace
 
-TEST(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
-  simnet::Network network;
-  if (!network.ok()) GTEST_SKIP() << simnet::Network::why();
-  simnet::Network::UseSimulationFile(std::string(getenv("VORN_DATA_DIR")) + "/gige_network.sim");
-  setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
-  MainWindow window;
-  attachPipeline(window);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+TEST_F(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
+  const std::unique_ptr<MainWindow> shown = showViewer("gige_network.sim");
+  ASSERT_TRUE(shown);
+  MainWindow& window = *shown;
   QtCameraProperty* panel = window.cameraPanel();
   QTreeWidget* list = panel->deviceList();
   ASSERT_TRUE(QTest::qWaitFor([&] { return simCamera(list) && panel->busyOverlay()->isHidden(); }, 30000))
@@ -129,16 +150,10 @@ TEST(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
 // during one (which restarts it): every frame of the grabs that follow is
 // whole or told with the block id and reason it came with, never as a frame
 // of no block with an unknown reason.
-TEST(GigeNetwork, GrabsAfterAFormatOrSizeChangeTellNoFrameOfNoBlock) {
-  simnet::Network network;
-  if (!network.ok()) GTEST_SKIP() << simnet::Network::why();
-  simnet::Network::UseSimulationFile(std::string(getenv("VORN_DATA_DIR")) + "/gige_format_change.sim");
-  setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
-  MainWindow window;
-  attachPipeline(window);
-  window.resize(1600, 1000);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+TEST_F(GigeNetwork, GrabsAfterAFormatOrSizeChangeTellNoFrameOfNoBlock) {
+  const std::unique_ptr<MainWindow> shown = showViewer("gige_format_change.sim");
+  ASSERT_TRUE(shown);
+  MainWindow& window = *shown;
   bool prompted = false;
   ASSERT_TRUE(openFromTheList(window, &prompted));
   QtCameraProperty* panel = window.cameraPanel();
