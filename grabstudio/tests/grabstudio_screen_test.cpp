@@ -216,6 +216,21 @@ class GrabstudioScreen : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu " + entry)["at"]).size() == 2u; }, 5)) << entry;
     session.Click(at[0], at[1]);
   }
+  // Where control `id` of the window holding the focus lies on the screen
+  // (left, top, width, height), once it is there: a modal window is named
+  // before it takes the focus. Empty, said by a test failure, when it is not.
+  std::vector<int> ItemPlace(int id) {
+    std::vector<int> at;
+    EXPECT_TRUE(WaitUntil([&] { return (at = session.Ask("item " + std::to_string(id))["item"]).size() == 4u; }, 5))
+        << "control " << id;
+    return at;
+  }
+  // A click in the middle of control `id` of the window holding the focus.
+  void ClickItem(int id) {
+    const std::vector<int> r = ItemPlace(id);
+    ASSERT_EQ(r.size(), 4u) << "control " << id;
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  }
   // The program started (or, with `restart`, started again) on a board whose
   // camera sends `bits`-bit samples, `channels` a pixel, with the
   // configuration for that camera loaded.
@@ -789,11 +804,6 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   Start({WriteRamp16()});
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   auto item = [&](int id) { return session.Ask("item " + std::to_string(id)); };
-  auto clickItem = [&](int id) {
-    const std::vector<int> r = item(id)["item"];
-    ASSERT_EQ(r.size(), 4u) << "control " << id;
-    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
-  };
   auto modalIs = [&](const std::string& title) {
     return WaitUntil([&] { return Line("modal", "modal") == title; }, 5);
   };
@@ -831,21 +841,21 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
     EXPECT_EQ(item(id)["font"], std::vector<int>{11}) << id;
     EXPECT_EQ("|" + Line("item " + std::to_string(id), "face") + "|", face) << id;
   }
-  clickItem(1135);  // 16 bits
+  ClickItem(1135);  // 16 bits
   EXPECT_TRUE(WaitUntil([&] { return item(1135)["checked"] == std::vector<int>{1}; }, 5));
-  clickItem(1139);  // Adaptive
+  ClickItem(1139);  // Adaptive
   EXPECT_TRUE(WaitUntil([&] { return item(1139)["checked"] == std::vector<int>{1}; }, 5));
   EXPECT_EQ(item(1135)["checked"], std::vector<int>{0});
-  clickItem(1137);  // Cancel
+  ClickItem(1137);  // Cancel
   EXPECT_TRUE(modalIs(""));
 
   contextEntry(12);  // Goto Pixel...
   ASSERT_TRUE(modalIs("Pixel Setting"));
   overTheFrame("Pixel Setting");
-  clickItem(1275);  // Y
+  ClickItem(1275);  // Y
   session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "4", "0"});
   EXPECT_TRUE(WaitUntil([&] { return Line("item 1275", "shows") == "40"; }, 5));
-  clickItem(1);  // OK
+  ClickItem(1);  // OK
   EXPECT_TRUE(modalIs(""));
   bool marked = false;
   for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find(",40)") != std::string::npos;
@@ -880,10 +890,10 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   const std::vector<int> rawDialog = session.Ask("modal")["window"];
   overTheFrame("Open Raw Image", rawDialog);
   session.Ask("answer box");
-  clickItem(1051);  // data start position
+  ClickItem(1051);  // data start position
   session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "5", "0", "0", "0"});
   EXPECT_TRUE(WaitUntil([&] { return Line("item 1051", "shows") == "5000"; }, 5)) << Line("item 1051", "shows");
-  clickItem(1);  // OK
+  ClickItem(1);  // OK
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") != "Open Raw Image"; }, 5));
   const std::vector<int> box = session.Ask("modal")["window"];
   session.Shot("open_raw_image_refusal.png");
@@ -1121,8 +1131,8 @@ TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   session.Ask("command 32937");  // Bad Pixel Statistics
   // The button's place is known once the dialog is on the screen.
-  std::vector<int> radio;
-  ASSERT_TRUE(WaitUntil([&] { return (radio = session.Ask("item 1347")["item"]).size() == 4; }, 5));
+  const std::vector<int> radio = ItemPlace(1347);
+  ASSERT_EQ(radio.size(), 4u);
   session.Click(radio[0] + 6, radio[1] + radio[3] / 2);
   session.Ask("click 32937 1090");  // Calc
   const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/bad_pixels.csv";
@@ -1458,9 +1468,7 @@ TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
   session.Ask("post 32776");  // Board Configuration
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
   auto click = [&](int control) {
-    std::vector<int> at;
-    EXPECT_TRUE(WaitUntil([&] { return (at = session.Ask("item " + std::to_string(control))["item"]).size() == 4; }, 5))
-        << control;
+    const std::vector<int> at = ItemPlace(control);
     if (at.size() != 4) return;
     EXPECT_EQ(session.Ask("mouse left " + std::to_string(at[0] + at[2] / 2) + " " + std::to_string(at[1] + at[3] / 2))["target"],
               std::vector<int>{1});
@@ -1945,7 +1953,7 @@ TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
 
   // A folder the program may not make.
   open();
-  const std::vector<int> path = session.Ask("item 1211")["item"];
+  const std::vector<int> path = ItemPlace(1211);
   ASSERT_EQ(path.size(), 4u);
   session.Click(path[0] + path[2] - 4, path[1] + path[3] / 2);
   std::vector<std::string> keys{"End"};
@@ -2255,8 +2263,8 @@ TEST_F(GrabstudioScreen, DisplayModeKeepsTheTypedRoiEdits) {
   const std::vector<int> tool = session.Ask("shown 32941")["window"];
   ASSERT_EQ(tool.size(), 4u);
   session.Click(tool[0] + tool[2] / 2, tool[1] + 8);  // its caption: the dialog takes the focus
-  std::vector<int> edit;
-  ASSERT_TRUE(WaitUntil([&] { return (edit = session.Ask("item 1295")["item"]).size() == 4u; }, 5));
+  const std::vector<int> edit = ItemPlace(1295);
+  ASSERT_EQ(edit.size(), 4u);
   session.Click(edit[0] + edit[2] / 2, edit[1] + edit[3] / 2);
   session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "5"});
   ASSERT_TRUE(WaitUntil([&] { return Line("text 32941 1295", "text") == "5"; }, 5)) << Line("text 32941 1295", "text");
@@ -2351,22 +2359,16 @@ TEST_F(GrabstudioScreen, AdvancedHistogramSearchFindsADeepSample) {
     std::vector<int> dialog;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = session.Ask("shown 32980")["window"]).size() == 4u; }, 5));
     session.Click(dialog[0] + dialog[2] / 2, dialog[1] + 8);  // its caption: the dialog takes the focus
-    auto clickItem = [&](int id) {
-      std::vector<int> r;
-      ASSERT_TRUE(WaitUntil([&] { return (r = session.Ask("item " + std::to_string(id))["item"]).size() == 4u; }, 5))
-          << "control " << id;
-      session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
-    };
-    clickItem(1345);  // Greater
+    ClickItem(1345);  // Greater
     EXPECT_TRUE(WaitUntil([&] { return session.Ask("item 1345")["checked"] == std::vector<int>{1}; }, 5));
-    clickItem(1295);  // Value
+    ClickItem(1295);  // Value
     session.Keys({"End", "BackSpace", "BackSpace", "BackSpace"});
     std::vector<std::string> digits;
     for (char d : std::to_string(c.value)) digits.push_back(std::string(1, d));
     session.Keys(digits);
     ASSERT_TRUE(WaitUntil([&] { return Line("item 1295", "shows") == std::to_string(c.value); }, 5))
         << Line("item 1295", "shows");
-    clickItem(1334);  // Start
+    ClickItem(1334);  // Start
     ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }, 20)) << "the search stopped no grab";
     // Centred on the pixel: it lies under the marker, as the status pane says.
     const std::string at = "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
@@ -2402,8 +2404,8 @@ TEST_F(GrabstudioScreen, ConfigurationSheetFitsALowScreen) {
   EXPECT_EQ(page[1] + page[3], tab[1] + tab[3]) << "the page's bottom is the tab control's";
   // "Pcie Kernal Block Size", the page's last row, lies below the page until
   // clicks on the scroll bar's down arrow (the page's bottom right corner) bring it up.
-  std::vector<int> last;
-  ASSERT_TRUE(WaitUntil([&] { return (last = session.Ask("item 1148")["item"]).size() == 4u; }, 5));
+  std::vector<int> last = ItemPlace(1148);
+  ASSERT_EQ(last.size(), 4u);
   EXPECT_GT(last[1] + last[3], page[1] + page[3]);
   EXPECT_FALSE(session.Shot("sheet_low_screen.png").isNull());
   ASSERT_TRUE(WaitUntil([&] {
@@ -2659,24 +2661,19 @@ TEST_F(GrabstudioScreen, DeepFramesInTheToolWindowsAndFiles) {
       // the black bar over the grey one (bit i's tick at x = (W - 40) (B - 1 - i)
       // / (B - 1) + 20 of the picture's W); the view shows bits 4 to 11.
       auto item = [&](int id) { return session.Ask("item " + std::to_string(id)); };
-      auto clickItem = [&](int id) {
-        const std::vector<int> r = item(id)["item"];
-        ASSERT_EQ(r.size(), 4u) << "control " << id;
-        session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
-      };
       session.Click(ox + 100, oy + 10, 3);
       ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
       std::vector<std::string> keys(11, "Down");  // Display Setting...
       keys.push_back("Return");
       session.Keys(keys);
       ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Display Setting"; }, 5));
-      clickItem(1134);  // 8 bits
+      ClickItem(1134);  // 8 bits
       ASSERT_TRUE(WaitUntil([&] { return item(1134)["checked"] == std::vector<int>{1}; }, 5));
-      clickItem(1136);  // the bit range list: 0 to 4
+      ClickItem(1136);  // the bit range list: 0 to 4
       ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
       session.Keys({"Down", "Down", "Down", "Down", "Return"});
       ASSERT_TRUE(WaitUntil([&] { return Line("item 1136", "shows") == "4"; }, 5));
-      const std::vector<int> picture = item(1138)["item"];
+      const std::vector<int> picture = ItemPlace(1138);
       ASSERT_EQ(picture.size(), 4u);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       const QImage dialog = session.Shot(name + "_display_setting.png");
@@ -2692,7 +2689,7 @@ TEST_F(GrabstudioScreen, DeepFramesInTheToolWindowsAndFiles) {
                          : qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) && std::abs(qRed(got) - 181) <= 3)
             << x << ": " << std::hex << got;
       }
-      clickItem(1090);  // OK
+      ClickItem(1090);  // OK
       ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       const QImage shot = session.Shot(name + "_bit_window.png");
@@ -3134,14 +3131,9 @@ TEST_F(GrabstudioScreen, SaveImageSequenceKeepsTheChosenBitsOfDeepFrames) {
     session.Ask("post 32931");  // File -> Save Image Sequence
     ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Save Image"; }, 5)) << Line("modal", "modal");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto clickItem = [&](int id) {
-      const std::vector<int> r = session.Ask("item " + std::to_string(id))["item"];
-      ASSERT_EQ(r.size(), 4u) << "control " << id;
-      session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
-    };
     // A drop-down list by a click, then keys from its current entry.
     auto choose = [&](int id, int from, int to) {
-      ASSERT_NO_FATAL_FAILURE(clickItem(id));
+      ASSERT_NO_FATAL_FAILURE(ClickItem(id));
       ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5)) << id;
       std::vector<std::string> keys(static_cast<size_t>(std::abs(to - from)), to > from ? "Down" : "Up");
       keys.push_back("Return");
@@ -3149,14 +3141,14 @@ TEST_F(GrabstudioScreen, SaveImageSequenceKeepsTheChosenBitsOfDeepFrames) {
     };
     if (&c == cases) {
       // The pointer resting on the count edit shows its range.
-      const std::vector<int> count = session.Ask("item 1213")["item"];
+      const std::vector<int> count = ItemPlace(1213);
       ASSERT_EQ(count.size(), 4u);
       session.Move(count[0] + count[2] / 2, count[1] + count[3] / 2);
       session.Move(count[0] + count[2] / 2 + 1, count[1] + count[3] / 2 + 1);
       EXPECT_TRUE(WaitUntil([&] { return Line("tip", "tip") == "0~2147483647"; }, 5)) << Line("tip", "tip");
     }
     // The prefix: a click at the end of "Image", five back-spaces, the new text.
-    const std::vector<int> prefix = session.Ask("item 1212")["item"];
+    const std::vector<int> prefix = ItemPlace(1212);
     ASSERT_EQ(prefix.size(), 4u);
     session.Click(prefix[0] + prefix[2] - 4, prefix[1] + prefix[3] / 2);
     std::vector<std::string> keys{"End"};
