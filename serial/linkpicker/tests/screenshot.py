@@ -78,19 +78,21 @@ try:
     def dark(colours):
         return sum(1 for c in colours if max(c) < 100)
 
-    # The window system draws asynchronously: wait for the labels' text.
+    # The window system draws asynchronously: wait for the dialog's light face
+    # and the labels' text on it (a window mapped but not yet painted is black,
+    # dark throughout).
     until = time.monotonic() + 20
     while True:
         at = pixels()
         whole = region(at, 0, 0, 1, 1)
-        if dark(whole) > 300 or time.monotonic() >= until:
+        face = Counter(whole).most_common(1)[0][0]
+        if (min(face) > 200 and dark(whole) > 300) or time.monotonic() >= until:
             break
         time.sleep(0.1)
     # The title bar shows the dialog's title.
     title = [at(x, y) for y in range(wy + 4, wy + 24) for x in range(wx + 4, wx + ww // 3)]
     assert dark(title) > 10, dark(title)
-    background = Counter(whole).most_common(1)[0][0]
-    assert min(background) > 200, background  # a light dialog face
+    assert min(face) > 200, face  # a light dialog face
     assert dark(whole) > 300, dark(whole)
     # Left column: the labels of the shown lists carry text.
     assert dark(region(at, 0.06, 0.15, 0.43, 0.22)) > 10  # "Physical port"
