@@ -3,6 +3,7 @@
 // large to be held answers 3, each with its log line. The room runs out for
 // real: the address space is capped just above what the process uses.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -45,6 +46,12 @@ class CxpResources : public ::testing::Test {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer maps memory of its own";
 #endif
+    // One malloc arena. A thread's first allocation otherwise makes an arena
+    // of its own, through a passing mapping of 128 MiB cut to 64: the
+    // logger's sender thread does so at its first datagram, whenever a busy
+    // machine runs it, and a cap measured meanwhile would leave room for the
+    // large block.
+    mallopt(M_ARENA_MAX, 1);
     // The log of this process alone.
     const std::string data = std::string(std::getenv("VORN_DATA_DIR")) + "/p" + std::to_string(getpid());
     std::filesystem::create_directories(data);
